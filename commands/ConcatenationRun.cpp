@@ -1,0 +1,115 @@
+#include "ConcatenationRun.h"
+
+#include "Dialogs.h"
+#include "Exception.h"
+#include "FormOperations.h"
+#include "GaugeMath.h"
+#include "TFileStream.h"
+
+#include <algorithm>
+#include <optional>
+
+namespace {
+
+const QString kWorking = QStringLiteral("Stò elaborando il file: ");
+const QString kDone = QStringLiteral("Operazione completata");
+
+// Blocks end where a gauge is about to show a new percentage, so the gauges
+// move as they would byte by byte; steps closer than the minimum are passed
+// over, so tiny ranges don't shrink the blocks to nothing.
+constexpr qint64 kMaxBlock = qint64{1} << 20;
+constexpr qint64 kMinStep = qint64{64} << 10;
+
+struct GaugeTrack
+{
+    Gauge gauge;
+    qint64 maxValue;
+};
+
+qint64 nextBlockSize(const FormOperations &form, qint64 remaining, std::initializer_list<GaugeTrack> gauges)
+{
+    qint64 block = std::min(remaining, kMaxBlock);
+    for (const GaugeTrack &track : gauges) {
+        const qint64 step = GaugeMath::distanceToNextStep(0, track.maxValue, form.progress(track.gauge));
+        if (step >= kMinStep)
+            block = std::min(block, step);
+    }
+    return block;
+}
+
+void advance(FormOperations &form, Gauge gauge, qint64 bytes)
+{
+    form.setProgress(gauge, form.progress(gauge) + bytes);
+}
+
+[[noreturn]] void fail(TFileStream::CopyOutcome::Fault fault)
+{
+    throw Exception(fault == TFileStream::CopyOutcome::Fault::Read ? QStringLiteral("Stream read error")
+                                                                   : QStringLiteral("Stream write error"));
+}
+
+// Copies one source whole, leaving the gauges and the status text where a
+// byte-by-byte copy would leave them, on success and on failure alike.
+void copySource(FormOperations &form, TFileStream &destination, const QString &path, qint64 totalMax)
+{
+    TFileStream source = TFileStream::openSource(path, &destination);
+    const qint64 size = source.size();
+    form.setProgress(Gauge::Progressione, 0);
+    form.setMaxValue(Gauge::Progressione, size);
+
+    qint64 remaining = source.size();
+    while (remaining > 0) {
+        const qint64 block = nextBlockSize(
+            form, remaining, {{Gauge::Progressione, size}, {Gauge::ProgressioneTotale, totalMax}});
+        const TFileStream::CopyOutcome outcome = destination.copyFrom(source, block);
+        if (outcome.copied > 0) {
+            advance(form, Gauge::Progressione, outcome.copied);
+            form.setStatusText(kWorking);
+            advance(form, Gauge::ProgressioneTotale, outcome.copied);
+        }
+        if (outcome.fault != TFileStream::CopyOutcome::Fault::None)
+            fail(outcome.fault);
+        remaining -= outcome.copied;
+    }
+}
+
+} // namespace
+
+void Controlla(FormOperations &form, const QStringList *sources, const QString &destinationPath)
+{
+    if (!sources || sources->isEmpty())
+        throw Exception(QStringLiteral("Devi inserire dei file da concatenare"));
+    if (destinationPath.isEmpty())
+        throw Exception(QStringLiteral("Devi indicare il nome del file di destinazione"));
+
+    TFileStream destination = TFileStream::createDestination(destinationPath);
+
+    // Nothing on disk changes until every source is known to be readable:
+    // a failure here leaves the destination as it was found.
+    qint64 total = 0;
+    try {
+        for (const QString &path : *sources)
+            total += TFileStream::openSource(path, &destination).size();
+        destination.truncate();
+    } catch (...) {
+        destination.discard();
+        throw;
+    }
+
+    form.setProgress(Gauge::ProgressioneTotale, 0);
+    form.setMaxValue(Gauge::ProgressioneTotale, total);
+
+    for (const QString &path : *sources)
+        copySource(form, destination, path, total);
+
+    destination.close();
+}
+
+void VaiClick(FormOperations &form)
+{
+    const QString destination = form.destinationText();
+    const QStringList sources = sourceEntries(form);
+    Controlla(form, &sources, destination);
+    report(form, kDone);
+    form.dialogs().messageBox(kDone);
+}

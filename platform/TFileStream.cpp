@@ -1,0 +1,261 @@
+#include "TFileStream.h"
+
+#include "Exception.h"
+
+#include <QFile>
+
+#include <algorithm>
+#include <cerrno>
+#include <csignal>
+#include <mutex>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+
+constexpr qint64 kBufferSize = 1 << 20;
+
+QString cannotCreate(const QString &path)
+{
+    return QStringLiteral("Cannot create file %1").arg(path);
+}
+
+QString cannotOpen(const QString &path)
+{
+    return QStringLiteral("Cannot open file %1").arg(path);
+}
+
+// A file larger than the size limit must turn into a write error, not
+// kill the program.
+void ignoreFileSizeSignal()
+{
+    static std::once_flag once;
+    std::call_once(once, [] { std::signal(SIGXFSZ, SIG_IGN); });
+}
+
+int openRetrying(const QByteArray &path, int flags, mode_t mode = 0)
+{
+    int fd;
+    do {
+        fd = ::open(path.constData(), flags | O_CLOEXEC, mode);
+    } while (fd < 0 && errno == EINTR);
+    return fd;
+}
+
+void closeQuietly(int fd)
+{
+    if (fd >= 0)
+        ::close(fd);
+}
+
+// Takes a whole-file lock without waiting. Only a conflicting holder counts
+// as failure: a file system that keeps no locks leaves the file unlocked.
+bool lockWholeFile(int fd, short type)
+{
+    struct flock lock = {};
+    lock.l_type = type;
+    lock.l_whence = SEEK_SET;
+    lock.l_start = 0;
+    lock.l_len = 0;
+    int result;
+    do {
+        result = ::fcntl(fd, F_OFD_SETLK, &lock);
+    } while (result < 0 && errno == EINTR);
+    return result == 0 || (errno != EAGAIN && errno != EACCES);
+}
+
+// Leaves a descriptor opened with O_NONBLOCK in ordinary blocking mode.
+void clearNonBlocking(int fd)
+{
+    const int flags = ::fcntl(fd, F_GETFL);
+    if (flags >= 0)
+        ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK);
+}
+
+} // namespace
+
+TFileStream::TFileStream(int fd, QString path, bool created)
+    : m_fd(fd)
+    , m_path(std::move(path))
+    , m_created(created)
+{
+    struct stat info = {};
+    if (::fstat(m_fd, &info) == 0) {
+        m_device = info.st_dev;
+        m_inode = info.st_ino;
+    }
+}
+
+TFileStream TFileStream::createDestination(const QString &path)
+{
+    ignoreFileSizeSignal();
+    const QByteArray name = QFile::encodeName(path);
+    if (name.isEmpty())
+        throw Exception(cannotCreate(path));
+
+    // O_EXCL first, so that we know whether the file is ours to remove if
+    // the run gives up before writing; then the existing file, untouched.
+    constexpr int kFlags = O_RDWR | O_NONBLOCK | O_NOCTTY;
+    bool created = true;
+    int fd = openRetrying(name, kFlags | O_CREAT | O_EXCL, 0666);
+    if (fd < 0 && errno == EEXIST) {
+        created = false;
+        fd = openRetrying(name, kFlags);
+    }
+    if (fd < 0)
+        throw Exception(cannotCreate(path));
+
+    struct stat info = {};
+    if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode) || !lockWholeFile(fd, F_WRLCK)) {
+        if (created)
+            ::unlink(name.constData());
+        closeQuietly(fd);
+        throw Exception(cannotCreate(path));
+    }
+    clearNonBlocking(fd);
+    return TFileStream(fd, path, created);
+}
+
+TFileStream TFileStream::openSource(const QString &path, const TFileStream *exclusiveHolder)
+{
+    const QByteArray name = QFile::encodeName(path);
+    const int fd = name.isEmpty() ? -1 : openRetrying(name, O_RDONLY | O_NONBLOCK | O_NOCTTY);
+    if (fd < 0)
+        throw Exception(cannotOpen(path));
+
+    struct stat info = {};
+    if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
+        closeQuietly(fd);
+        throw Exception(cannotOpen(path));
+    }
+    if (exclusiveHolder && exclusiveHolder->m_device == info.st_dev
+        && exclusiveHolder->m_inode == info.st_ino) {
+        closeQuietly(fd);
+        throw Exception(
+            QStringLiteral("Il file di destinazione è anche uno dei file da concatenare: %1").arg(path));
+    }
+    if (!lockWholeFile(fd, F_RDLCK)) {
+        closeQuietly(fd);
+        throw Exception(cannotOpen(path));
+    }
+    clearNonBlocking(fd);
+    return TFileStream(fd, path, false);
+}
+
+TFileStream::TFileStream(TFileStream &&other) noexcept
+    : m_fd(std::exchange(other.m_fd, -1))
+    , m_path(std::move(other.m_path))
+    , m_created(other.m_created)
+    , m_kernelCopy(other.m_kernelCopy)
+    , m_buffer(std::move(other.m_buffer))
+    , m_device(other.m_device)
+    , m_inode(other.m_inode)
+{
+}
+
+TFileStream &TFileStream::operator=(TFileStream &&other) noexcept
+{
+    if (this != &other) {
+        closeQuietly(m_fd);
+        m_fd = std::exchange(other.m_fd, -1);
+        m_path = std::move(other.m_path);
+        m_created = other.m_created;
+        m_kernelCopy = other.m_kernelCopy;
+        m_buffer = std::move(other.m_buffer);
+        m_device = other.m_device;
+        m_inode = other.m_inode;
+    }
+    return *this;
+}
+
+TFileStream::~TFileStream()
+{
+    closeQuietly(m_fd);
+}
+
+qint64 TFileStream::size() const
+{
+    struct stat info = {};
+    if (::fstat(m_fd, &info) != 0)
+        throw Exception(QStringLiteral("Stream read error"));
+    return info.st_size;
+}
+
+void TFileStream::truncate()
+{
+    int result;
+    do {
+        result = ::ftruncate(m_fd, 0);
+    } while (result < 0 && errno == EINTR);
+    if (result != 0 || ::lseek(m_fd, 0, SEEK_SET) != 0)
+        throw Exception(QStringLiteral("Stream write error"));
+}
+
+void TFileStream::discard() noexcept
+{
+    if (m_fd < 0)
+        return;
+    // Removed while still locked, so no cooperating opener sees it half-made.
+    if (m_created)
+        ::unlink(QFile::encodeName(m_path).constData());
+    closeQuietly(std::exchange(m_fd, -1));
+}
+
+TFileStream::CopyOutcome TFileStream::copyFrom(TFileStream &source, qint64 count)
+{
+    CopyOutcome outcome;
+    while (m_kernelCopy && outcome.copied < count) {
+        const auto wanted = static_cast<size_t>(count - outcome.copied);
+        const ssize_t moved = ::copy_file_range(source.m_fd, nullptr, m_fd, nullptr, wanted, 0);
+        if (moved > 0) {
+            outcome.copied += moved;
+        } else if (moved < 0 && errno == EINTR) {
+            continue;
+        } else {
+            // Not supported here, or an error or end of file whose side only
+            // plain reads and writes can tell: let them carry on and judge.
+            m_kernelCopy = false;
+        }
+    }
+    return copyWithBuffer(source, count, outcome);
+}
+
+TFileStream::CopyOutcome TFileStream::copyWithBuffer(TFileStream &source, qint64 count, CopyOutcome outcome)
+{
+    if (outcome.copied < count && !m_buffer)
+        m_buffer = std::make_unique<char[]>(kBufferSize);
+
+    while (outcome.copied < count) {
+        const auto wanted = static_cast<size_t>(std::min(count - outcome.copied, kBufferSize));
+        const ssize_t got = ::read(source.m_fd, m_buffer.get(), wanted);
+        if (got < 0 && errno == EINTR)
+            continue;
+        if (got <= 0) {
+            outcome.fault = CopyOutcome::Fault::Read;
+            return outcome;
+        }
+        ssize_t written = 0;
+        while (written < got) {
+            const ssize_t put = ::write(m_fd, m_buffer.get() + written, static_cast<size_t>(got - written));
+            if (put < 0 && errno == EINTR)
+                continue;
+            if (put <= 0) {
+                outcome.copied += written;
+                outcome.fault = CopyOutcome::Fault::Write;
+                return outcome;
+            }
+            written += put;
+        }
+        outcome.copied += got;
+    }
+    return outcome;
+}
+
+void TFileStream::close()
+{
+    const int fd = std::exchange(m_fd, -1);
+    if (fd >= 0 && ::close(fd) != 0 && errno != EINTR)
+        throw Exception(QStringLiteral("Stream write error"));
+}

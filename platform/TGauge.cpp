@@ -1,0 +1,104 @@
+#include "TGauge.h"
+
+#include "GaugeMath.h"
+
+#include <QPainter>
+
+#include <algorithm>
+
+TGauge::TGauge(QWidget *parent)
+    : QWidget(parent)
+{
+    setAttribute(Qt::WA_OpaquePaintEvent);
+    setAccessibleDescription(text());
+}
+
+void TGauge::setMinValue(qint64 value)
+{
+    if (value == m_minValue)
+        return;
+    m_minValue = value;
+    m_maxValue = std::max(m_maxValue, m_minValue);
+    m_progress = std::clamp(m_progress, m_minValue, m_maxValue);
+    showChange();
+}
+
+void TGauge::setMaxValue(qint64 value)
+{
+    value = std::max(value, m_minValue);
+    if (value == m_maxValue)
+        return;
+    m_maxValue = value;
+    m_progress = std::min(m_progress, m_maxValue);
+    showChange();
+}
+
+void TGauge::setProgress(qint64 value)
+{
+    value = std::clamp(value, m_minValue, m_maxValue);
+    if (value == m_progress)
+        return;
+    const int before = percentDone();
+    m_progress = value;
+    if (percentDone() != before)
+        showChange();
+}
+
+void TGauge::setForeColor(const QColor &color)
+{
+    m_foreColor = color;
+    update();
+}
+
+void TGauge::setBackColor(const QColor &color)
+{
+    m_backColor = color;
+    update();
+}
+
+int TGauge::percentDone() const
+{
+    return GaugeMath::wholePercent(m_minValue, m_maxValue, m_progress);
+}
+
+QString TGauge::text() const
+{
+    return QStringLiteral("%1%").arg(percentDone());
+}
+
+QSize TGauge::sizeHint() const
+{
+    return {100, fontMetrics().height() + 4};
+}
+
+void TGauge::showChange()
+{
+    setAccessibleDescription(text());
+    if (isVisible() && (!m_sinceLastPaint.isValid() || m_sinceLastPaint.elapsed() >= kFrameMilliseconds))
+        repaint();
+    else
+        update();
+}
+
+void TGauge::paintEvent(QPaintEvent *)
+{
+    m_sinceLastPaint.start();
+
+    QPainter painter(this);
+    const QRect inside = rect().adjusted(1, 1, -1, -1);
+    painter.fillRect(rect(), Qt::black);
+    painter.fillRect(inside, m_backColor);
+
+    const int filled = static_cast<int>(static_cast<qint64>(inside.width()) * percentDone() / 100);
+    const QRect bar(inside.topLeft(), QSize(filled, inside.height()));
+    painter.fillRect(bar, m_foreColor);
+
+    // The percentage reads in the fore colour over the background and in the
+    // background colour over the bar.
+    const QString label = text();
+    painter.setPen(m_foreColor);
+    painter.drawText(inside, Qt::AlignCenter, label);
+    painter.setClipRect(bar);
+    painter.setPen(m_backColor);
+    painter.drawText(inside, Qt::AlignCenter, label);
+}

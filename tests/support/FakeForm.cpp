@@ -1,0 +1,176 @@
+#include "FakeForm.h"
+
+#include "Exception.h"
+
+FakeForm::FakeForm()
+{
+    for (const Control control : kDependentControls)
+        enabled[control] = false;
+}
+
+QString controlName(Control control)
+{
+    switch (control) {
+    case Control::Elimina:
+        return QStringLiteral("Elimina");
+    case Control::EliminaTutto:
+        return QStringLiteral("EliminaTutto");
+    case Control::Su:
+        return QStringLiteral("Su");
+    case Control::Giu:
+        return QStringLiteral("Giu");
+    case Control::Destinazione:
+        return QStringLiteral("Destinazione");
+    case Control::Sfoglia:
+        return QStringLiteral("Sfoglia");
+    case Control::Vai:
+        return QStringLiteral("Vai");
+    }
+    return {};
+}
+
+void FakeForm::checkIndex(int index) const
+{
+    if (index < 0 || index >= entries.size())
+        throw Exception(QStringLiteral("List index out of bounds (%1)").arg(index));
+}
+
+int FakeForm::entryCount() const
+{
+    return static_cast<int>(entries.size());
+}
+
+QString FakeForm::entry(int index) const
+{
+    checkIndex(index);
+    return entries.at(index);
+}
+
+void FakeForm::replaceEntry(int index, const QString &text)
+{
+    checkIndex(index);
+    entries[index] = text;
+    selected[index] = false;
+}
+
+void FakeForm::deleteEntry(int index)
+{
+    checkIndex(index);
+    entries.removeAt(index);
+    selected.removeAt(index);
+    if (focused >= entries.size())
+        focused = static_cast<int>(entries.size()) - 1;
+    log.append(QStringLiteral("delete %1").arg(index));
+}
+
+void FakeForm::deleteAllEntries()
+{
+    entries.clear();
+    selected.clear();
+    focused = -1;
+    log.append(QStringLiteral("delete all"));
+}
+
+void FakeForm::appendEntries(const QStringList &texts)
+{
+    entries.append(texts);
+    for (qsizetype i = 0; i < texts.size(); ++i)
+        selected.append(false);
+    log.append(QStringLiteral("append %1").arg(texts.size()));
+}
+
+int FakeForm::focusedPosition() const
+{
+    return focused;
+}
+
+void FakeForm::setFocusedPosition(int index)
+{
+    checkIndex(index);
+    focused = index;
+}
+
+int FakeForm::selectedCount() const
+{
+    return static_cast<int>(selected.count(true));
+}
+
+bool FakeForm::isSelected(int index) const
+{
+    checkIndex(index);
+    return selected.at(index);
+}
+
+void FakeForm::markSelected(int index)
+{
+    checkIndex(index);
+    selected[index] = true;
+}
+
+QList<int> FakeForm::selectedRows() const
+{
+    QList<int> rows;
+    for (int i = 0; i < selected.size(); ++i) {
+        if (selected.at(i))
+            rows.append(i);
+    }
+    return rows;
+}
+
+QString FakeForm::destinationText() const
+{
+    return destination;
+}
+
+void FakeForm::setDestinationText(const QString &text)
+{
+    destination = text;
+    log.append(QStringLiteral("destination: ") + text);
+}
+
+void FakeForm::setControlEnabled(Control control, bool on)
+{
+    enabled[control] = on;
+    log.append(QStringLiteral("%1 %2").arg(on ? QStringLiteral("enable") : QStringLiteral("disable"),
+                                           controlName(control)));
+}
+
+void FakeForm::FormCreate()
+{
+    setDependentControlsEnabled(*this, false);
+}
+
+TGauge &FakeForm::gauge(Gauge which)
+{
+    return which == Gauge::Progressione ? progressione : progressioneTotale;
+}
+
+qint64 FakeForm::progress(Gauge which) const
+{
+    return (which == Gauge::Progressione ? progressione : progressioneTotale).progress();
+}
+
+void FakeForm::setProgress(Gauge which, qint64 value)
+{
+    gauge(which).setProgress(value);
+}
+
+void FakeForm::setMaxValue(Gauge which, qint64 value)
+{
+    gauge(which).setMaxValue(value);
+    if (onMaxValue)
+        onMaxValue(which, value);
+}
+
+void FakeForm::setStatusText(const QString &text)
+{
+    ++statusTextSets;
+    if (text != statusBar.simpleText())
+        log.append(QStringLiteral("status: ") + text);
+    statusBar.setSimpleText(text);
+}
+
+Dialogs &FakeForm::dialogs()
+{
+    return fakeDialogs;
+}

@@ -1,0 +1,18 @@
+#pragma once
+
+#include <QIcon>
+
+// The program's pictures, drawn from its own SVG files.
+namespace Pictures {
+
+QIcon walkingFigure();
+QIcon noEntry();
+QIcon redCross();
+QIcon openDoor();
+QIcon twoTicks();
+// The arrows carry their own picture for the unavailable state.
+QIcon arrowUp();
+QIcon arrowDown();
+QIcon application();
+
+} // namespace Pictures

@@ -1,0 +1,302 @@
+#include "TForm1.h"
+
+#include "AddingSources.h"
+#include "CommandGuard.h"
+#include "ConcatenationRun.h"
+#include "DestinationChoice.h"
+#include "Exception.h"
+#include "KeyRouter.h"
+#include "ListEditing.h"
+#include "Pictures.h"
+#include "ui_Unit1.h"
+
+#include <QLayout>
+
+namespace {
+
+// The window's face and its sizes, in pixels, as it was designed.
+const QString kFontFamily = QStringLiteral("Liberation Sans");
+constexpr int kWindowFontPixels = 11;
+constexpr int kDestinationFontPixels = 13;
+constexpr QSize kClientArea(618, 325);
+constexpr int kStatusBarHeight = 19;
+
+} // namespace
+
+TForm1::TForm1(QWidget *parent)
+    : QMainWindow(parent)
+    , ui(std::make_unique<Ui::TForm1>())
+    , m_ownDialogs(this)
+    , m_dialogs(&m_ownDialogs)
+{
+    ui->setupUi(this);
+    setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint
+                   | Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint);
+    applyFonts();
+    applyPictures();
+
+    ui->centralwidget->setFixedSize(kClientArea);
+    ui->BarraStato->setFixedHeight(kStatusBarHeight);
+    layout()->setSizeConstraint(QLayout::SetFixedSize);
+
+    bindCommands();
+    m_keys = new KeyRouter(this,
+                           {ui->Aggiungi, ui->Elimina, ui->Chiudi, ui->EliminaTutto, ui->Sfoglia, ui->Vai, ui->Su,
+                            ui->Giu},
+                           ui->Elimina);
+    FormCreate();
+    ui->Aggiungi->setFocus();
+}
+
+TForm1::~TForm1() = default;
+
+void TForm1::applyFonts()
+{
+    QFont windowFont(kFontFamily);
+    windowFont.setPixelSize(kWindowFontPixels);
+    setFont(windowFont);
+    // The status bar keeps the desktop's own font.
+    ui->BarraStato->setFont(QFont());
+
+    QFont destinationFont(kFontFamily);
+    destinationFont.setPixelSize(kDestinationFontPixels);
+    ui->Destinazione->setFont(destinationFont);
+}
+
+void TForm1::applyPictures()
+{
+    ui->Aggiungi->setIcon(Pictures::walkingFigure());
+    ui->Sfoglia->setIcon(Pictures::walkingFigure());
+    ui->Elimina->setIcon(Pictures::noEntry());
+    ui->EliminaTutto->setIcon(Pictures::redCross());
+    ui->Chiudi->setIcon(Pictures::openDoor());
+    ui->Vai->setIcon(Pictures::twoTicks());
+    ui->Su->setIcon(Pictures::arrowUp());
+    ui->Giu->setIcon(Pictures::arrowDown());
+}
+
+void TForm1::bindCommands()
+{
+    bind(ui->Aggiungi, &TForm1::AggiungiClick);
+    bind(ui->Elimina, &TForm1::EliminaClick);
+    bind(ui->EliminaTutto, &TForm1::EliminaTuttoClick);
+    // The close button closes the window by itself, without the command.
+    connect(ui->Chiudi, &QAbstractButton::clicked, this, &QWidget::close);
+    bind(ui->Su, &TForm1::SuClick);
+    bind(ui->Giu, &TForm1::GiuClick);
+    bind(ui->Sfoglia, &TForm1::SfogliaClick);
+    bind(ui->Vai, &TForm1::VaiClick);
+
+    bind(ui->Aggiungi1, &TForm1::AggiungiClick);
+    bind(ui->Salvaconnome1, &TForm1::SfogliaClick);
+    bind(ui->Chiudi1, &TForm1::ChiudiClick);
+    bind(ui->Elimina1, &TForm1::EliminaClick);
+    bind(ui->Eliminatutto1, &TForm1::EliminaTuttoClick);
+    bind(ui->Spostasu1, &TForm1::SuClick);
+    bind(ui->Spostagi1, &TForm1::GiuClick);
+    bind(ui->Vai1, &TForm1::VaiClick);
+}
+
+void TForm1::bind(QAction *action, void (TForm1::*command)())
+{
+    connect(action, &QAction::triggered, this, [this, command] { runCommand(command); });
+}
+
+void TForm1::bind(QAbstractButton *button, void (TForm1::*command)())
+{
+    connect(button, &QAbstractButton::clicked, this, [this, command] { runCommand(command); });
+}
+
+void TForm1::runCommand(void (TForm1::*command)())
+{
+    runGuarded(*m_dialogs, [this, command] { (this->*command)(); });
+}
+
+void TForm1::setDialogs(Dialogs *dialogs)
+{
+    m_dialogs = dialogs ? dialogs : &m_ownDialogs;
+}
+
+// Commands
+
+void TForm1::FormCreate()
+{
+    setDependentControlsEnabled(*this, false);
+}
+
+void TForm1::AggiungiClick()
+{
+    ::AggiungiClick(*this);
+}
+
+void TForm1::EliminaClick()
+{
+    ::EliminaClick(*this);
+}
+
+void TForm1::EliminaTuttoClick()
+{
+    ::EliminaTuttoClick(*this);
+}
+
+void TForm1::ChiudiClick()
+{
+    close();
+}
+
+void TForm1::SuClick()
+{
+    ::SuClick(*this);
+}
+
+void TForm1::GiuClick()
+{
+    ::GiuClick(*this);
+}
+
+void TForm1::SfogliaClick()
+{
+    ::SfogliaClick(*this);
+}
+
+void TForm1::Controlla(const QStringList *sources, const QString &destination)
+{
+    ::Controlla(*this, sources, destination);
+}
+
+void TForm1::VaiClick()
+{
+    ::VaiClick(*this);
+}
+
+// FormOperations
+
+void TForm1::checkIndex(int index) const
+{
+    if (index < 0 || index >= ui->ListaFiles->count())
+        throw Exception(QStringLiteral("List index out of bounds (%1)").arg(index));
+}
+
+int TForm1::entryCount() const
+{
+    return ui->ListaFiles->count();
+}
+
+QString TForm1::entry(int index) const
+{
+    checkIndex(index);
+    return ui->ListaFiles->item(index)->text();
+}
+
+void TForm1::replaceEntry(int index, const QString &text)
+{
+    checkIndex(index);
+    QListWidgetItem *item = ui->ListaFiles->item(index);
+    item->setText(text);
+    item->setSelected(false);
+}
+
+void TForm1::deleteEntry(int index)
+{
+    checkIndex(index);
+    delete ui->ListaFiles->takeItem(index);
+}
+
+void TForm1::deleteAllEntries()
+{
+    ui->ListaFiles->clear();
+}
+
+void TForm1::appendEntries(const QStringList &texts)
+{
+    ui->ListaFiles->addItems(texts);
+}
+
+int TForm1::focusedPosition() const
+{
+    return ui->ListaFiles->currentRow();
+}
+
+void TForm1::setFocusedPosition(int index)
+{
+    checkIndex(index);
+    ui->ListaFiles->setCurrentRow(index, QItemSelectionModel::NoUpdate);
+}
+
+int TForm1::selectedCount() const
+{
+    return static_cast<int>(ui->ListaFiles->selectionModel()->selectedRows().size());
+}
+
+bool TForm1::isSelected(int index) const
+{
+    checkIndex(index);
+    return ui->ListaFiles->item(index)->isSelected();
+}
+
+void TForm1::markSelected(int index)
+{
+    checkIndex(index);
+    ui->ListaFiles->item(index)->setSelected(true);
+}
+
+QString TForm1::destinationText() const
+{
+    return ui->Destinazione->text();
+}
+
+void TForm1::setDestinationText(const QString &text)
+{
+    ui->Destinazione->setText(text);
+}
+
+QWidget *TForm1::widgetFor(Control control) const
+{
+    switch (control) {
+    case Control::Elimina:
+        return ui->Elimina;
+    case Control::EliminaTutto:
+        return ui->EliminaTutto;
+    case Control::Su:
+        return ui->Su;
+    case Control::Giu:
+        return ui->Giu;
+    case Control::Destinazione:
+        return ui->Destinazione;
+    case Control::Sfoglia:
+        return ui->Sfoglia;
+    case Control::Vai:
+        return ui->Vai;
+    }
+    Q_UNREACHABLE();
+}
+
+void TForm1::setControlEnabled(Control control, bool enabled)
+{
+    widgetFor(control)->setEnabled(enabled);
+}
+
+qint64 TForm1::progress(Gauge gauge) const
+{
+    return (gauge == Gauge::Progressione ? ui->Progressione : ui->ProgressioneTotale)->progress();
+}
+
+void TForm1::setProgress(Gauge gauge, qint64 value)
+{
+    (gauge == Gauge::Progressione ? ui->Progressione : ui->ProgressioneTotale)->setProgress(value);
+}
+
+void TForm1::setMaxValue(Gauge gauge, qint64 value)
+{
+    (gauge == Gauge::Progressione ? ui->Progressione : ui->ProgressioneTotale)->setMaxValue(value);
+}
+
+void TForm1::setStatusText(const QString &text)
+{
+    ui->BarraStato->setSimpleText(text);
+}
+
+Dialogs &TForm1::dialogs()
+{
+    return *m_dialogs;
+}

@@ -1,0 +1,79 @@
+#pragma once
+
+#include "FormOperations.h"
+#include "QtDialogs.h"
+
+#include <QMainWindow>
+
+#include <memory>
+
+class QAbstractButton;
+class QAction;
+class KeyRouter;
+namespace Ui {
+class TForm1;
+}
+
+// The main window: the list of files to join, the destination, the gauges,
+// the status bar and the menu. Every button, menu item and key reaches its
+// command through the command guard; the commands work on the window
+// through FormOperations.
+class TForm1 final : public QMainWindow, public FormOperations
+{
+    Q_OBJECT
+
+public:
+    explicit TForm1(QWidget *parent = nullptr);
+    ~TForm1() override;
+
+    // The commands.
+    void FormCreate() override;
+    void AggiungiClick();
+    void EliminaClick();
+    void EliminaTuttoClick();
+    void ChiudiClick();
+    void SuClick();
+    void GiuClick();
+    void SfogliaClick();
+    void Controlla(const QStringList *sources, const QString &destination);
+    void VaiClick();
+
+    // Replaces the dialogs the commands use (tests answer them in place of a person).
+    void setDialogs(Dialogs *dialogs);
+
+    // FormOperations.
+    int entryCount() const override;
+    QString entry(int index) const override;
+    void replaceEntry(int index, const QString &text) override;
+    void deleteEntry(int index) override;
+    void deleteAllEntries() override;
+    void appendEntries(const QStringList &texts) override;
+    int focusedPosition() const override;
+    void setFocusedPosition(int index) override;
+    int selectedCount() const override;
+    bool isSelected(int index) const override;
+    void markSelected(int index) override;
+    QString destinationText() const override;
+    void setDestinationText(const QString &text) override;
+    void setControlEnabled(Control control, bool enabled) override;
+    qint64 progress(Gauge gauge) const override;
+    void setProgress(Gauge gauge, qint64 value) override;
+    void setMaxValue(Gauge gauge, qint64 value) override;
+    void setStatusText(const QString &text) override;
+    Dialogs &dialogs() override;
+
+private:
+    void applyFonts();
+    void applyPictures();
+    void bindCommands();
+    void bind(QAction *action, void (TForm1::*command)());
+    void bind(QAbstractButton *button, void (TForm1::*command)());
+    void runCommand(void (TForm1::*command)());
+    void checkIndex(int index) const;
+    QWidget *widgetFor(Control control) const;
+
+    const std::unique_ptr<Ui::TForm1> ui;
+    QtDialogs m_ownDialogs;
+    Dialogs *m_dialogs;
+    KeyRouter *m_keys;
+};
