@@ -10,6 +10,7 @@
 #include "Pictures.h"
 #include "ui_Unit1.h"
 
+#include <QLabel>
 #include <QLayout>
 
 namespace {
@@ -61,6 +62,11 @@ void TForm1::applyFonts()
     QFont destinationFont(kFontFamily);
     destinationFont.setPixelSize(kDestinationFontPixels);
     ui->Destinazione->setFont(destinationFont);
+
+    // Labels size themselves to their caption in the window's face.
+    const auto labels = ui->centralwidget->findChildren<QLabel *>(QString(), Qt::FindDirectChildrenOnly);
+    for (QLabel *label : labels)
+        label->resize(label->sizeHint());
 }
 
 void TForm1::applyPictures()
