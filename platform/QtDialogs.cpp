@@ -1,13 +1,17 @@
 #include "QtDialogs.h"
 
+#include "FileNames.h"
+
 #include <QApplication>
 #include <QDir>
 #include <QFileDialog>
-#include <QFileInfo>
 #include <QMessageBox>
 #include <QPushButton>
 
 #include <memory>
+
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -45,11 +49,37 @@ std::unique_ptr<QFileDialog> makeFileDialog(QWidget *owner, const FileDialogSett
     return dialog;
 }
 
+QString folderOf(const QString &path)
+{
+    return path.left(path.lastIndexOf(QLatin1Char('/')) + 1);
+}
+
 // A confirmed choice moves the current directory to the chosen file's
 // folder, so that a relative name typed afterwards is found beside it.
 void followChoice(const QString &chosenFile)
 {
-    QDir::setCurrent(QFileInfo(chosenFile).absolutePath());
+    const QString folder = folderOf(chosenFile);
+    if (folder.isEmpty())
+        return;
+    if (::chdir(FileNames::encode(folder).constData()) != 0) {
+        // A folder we cannot enter leaves the current directory where it was.
+    }
+}
+
+bool isFolder(const QString &chosenFile)
+{
+    const QString folder = folderOf(chosenFile);
+    struct stat info = {};
+    return folder.isEmpty() || (::stat(FileNames::encode(folder).constData(), &info) == 0 && S_ISDIR(info.st_mode));
+}
+
+QStringList recovered(const QStringList &chosen)
+{
+    QStringList paths;
+    paths.reserve(chosen.size());
+    for (const QString &path : chosen)
+        paths.append(FileNames::recover(path));
+    return paths;
 }
 
 } // namespace
@@ -81,7 +111,7 @@ std::optional<QStringList> QtDialogs::chooseFilesToOpen(const FileDialogSettings
     dialog->setFileMode(settings.allowMultiSelect ? QFileDialog::ExistingFiles : QFileDialog::ExistingFile);
     if (dialog->exec() != QDialog::Accepted || dialog->selectedFiles().isEmpty())
         return std::nullopt;
-    const QStringList chosen = dialog->selectedFiles();
+    const QStringList chosen = recovered(dialog->selectedFiles());
     followChoice(chosen.constFirst());
     return chosen;
 }
@@ -94,16 +124,15 @@ std::optional<QString> QtDialogs::chooseFileToSave(const FileDialogSettings &set
     for (;;) {
         if (dialog->exec() != QDialog::Accepted || dialog->selectedFiles().isEmpty())
             return std::nullopt;
-        const QString chosen = dialog->selectedFiles().constFirst();
-        const QFileInfo folder(QFileInfo(chosen).absolutePath());
-        if (folder.isDir()) {
+        const QString chosen = FileNames::recover(dialog->selectedFiles().constFirst());
+        if (isFolder(chosen)) {
             followChoice(chosen);
             return chosen;
         }
         // The folder must exist: say so and let the user choose again.
         QMessageBox::warning(dialog.get(), dialog->windowTitle(),
                              QFileDialog::tr("%1\nDirectory not found.\nPlease verify the correct directory name was given.")
-                                 .arg(folder.filePath()));
+                                 .arg(folderOf(chosen)));
     }
 }
 

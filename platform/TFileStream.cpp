@@ -1,8 +1,8 @@
 #include "TFileStream.h"
 
 #include "Exception.h"
+#include "FileNames.h"
 
-#include <QFile>
 
 #include <algorithm>
 #include <cerrno>
@@ -91,7 +91,7 @@ TFileStream::TFileStream(int fd, QString path, bool created)
 TFileStream TFileStream::createDestination(const QString &path)
 {
     ignoreFileSizeSignal();
-    const QByteArray name = QFile::encodeName(path);
+    const QByteArray name = FileNames::encode(path);
     if (name.isEmpty())
         throw Exception(cannotCreate(path));
 
@@ -120,7 +120,7 @@ TFileStream TFileStream::createDestination(const QString &path)
 
 TFileStream TFileStream::openSource(const QString &path, const TFileStream *exclusiveHolder)
 {
-    const QByteArray name = QFile::encodeName(path);
+    const QByteArray name = FileNames::encode(path);
     const int fd = name.isEmpty() ? -1 : openRetrying(name, O_RDONLY | O_NONBLOCK | O_NOCTTY);
     if (fd < 0)
         throw Exception(cannotOpen(path));
@@ -199,7 +199,7 @@ void TFileStream::discard() noexcept
         return;
     // Removed while still locked, so no cooperating opener sees it half-made.
     if (m_created)
-        ::unlink(QFile::encodeName(m_path).constData());
+        ::unlink(FileNames::encode(m_path).constData());
     closeQuietly(std::exchange(m_fd, -1));
 }
 
