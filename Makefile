@@ -5,7 +5,7 @@
 WERROR ?= $(if $(CI),ON,OFF)
 JOBS ?= $(shell nproc)
 
-.PHONY: all deps build build-release run screenshot test test-asan bench install package format format-check tidy clean
+.PHONY: all deps build build-release run screenshot test test-asan bench install package check-package format format-check tidy clean
 
 all: build
 
@@ -41,6 +41,28 @@ test-asan: deps
 
 bench: build-release
 	./bench/run build/release/bench/grelisto_bench
+
+install: build-release
+	cmake --install build/release
+
+package: build-release
+	cd build/release && cpack
+	@ls build/release/package/*.deb
+
+# Checks beyond the tests: the desktop files, the package, the code's form.
+check-package: package
+	desktop-file-validate packaging/it.grelisto.Grelisto.desktop
+	appstreamcli validate --no-net packaging/it.grelisto.Grelisto.metainfo.xml
+	lintian --fail-on error,warning build/release/package/*.deb
+
+format:
+	clang-format -i $$(git ls-files '*.cpp' '*.h')
+
+format-check:
+	clang-format --dry-run --Werror $$(git ls-files '*.cpp' '*.h')
+
+tidy: build
+	clang-tidy -p build/dev --quiet $$(git ls-files 'platform/*.cpp' 'commands/*.cpp' 'window/*.cpp' 'main/*.cpp')
 
 clean:
 	rm -rf build

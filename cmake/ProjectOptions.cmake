@@ -21,3 +21,11 @@ if(GRELISTO_SANITIZE)
         -fsanitize=address,undefined -fno-sanitize-recover=all -fno-omit-frame-pointer)
     target_link_options(grelisto_options INTERFACE -fsanitize=address,undefined)
 endif()
+
+# Hardening, as Debian builds its packages.
+if(GRELISTO_HARDEN)
+    target_compile_options(grelisto_options INTERFACE
+        -fstack-protector-strong -fstack-clash-protection -fcf-protection -Wformat -Werror=format-security
+        $<$<NOT:$<CONFIG:Debug>>:-D_FORTIFY_SOURCE=2>)
+    target_link_options(grelisto_options INTERFACE -Wl,-z,relro -Wl,-z,now)
+endif()

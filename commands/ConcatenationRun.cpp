@@ -17,8 +17,8 @@ const QString kDone = QStringLiteral("Operazione completata");
 // Blocks end where a gauge is about to show a new percentage, so the gauges
 // move as they would byte by byte; steps closer than the minimum are passed
 // over, so tiny ranges don't shrink the blocks to nothing.
-constexpr qint64 kMaxBlock = qint64{1} << 20;
-constexpr qint64 kMinStep = qint64{64} << 10;
+constexpr qint64 kMaxBlock = qint64 {1} << 20;
+constexpr qint64 kMinStep = qint64 {64} << 10;
 
 struct GaugeTrack
 {
@@ -59,8 +59,8 @@ void copySource(FormOperations &form, TFileStream &destination, const QString &p
 
     qint64 remaining = source.size();
     while (remaining > 0) {
-        const qint64 block = nextBlockSize(
-            form, remaining, {{Gauge::Progressione, size}, {Gauge::ProgressioneTotale, totalMax}});
+        const qint64 block
+            = nextBlockSize(form, remaining, {{Gauge::Progressione, size}, {Gauge::ProgressioneTotale, totalMax}});
         const TFileStream::CopyOutcome outcome = destination.copyFrom(source, block);
         if (outcome.copied > 0) {
             advance(form, Gauge::Progressione, outcome.copied);

@@ -10,9 +10,9 @@ class Dialogs;
 // The controls that become available and unavailable together, in the
 // order in which that is done.
 enum class Control { Elimina, EliminaTutto, Su, Giu, Destinazione, Sfoglia, Vai };
-inline constexpr std::array kDependentControls = {Control::Elimina, Control::EliminaTutto, Control::Su,
-                                                  Control::Giu,     Control::Destinazione, Control::Sfoglia,
-                                                  Control::Vai};
+inline constexpr std::array kDependentControls
+    = {Control::Elimina,      Control::EliminaTutto, Control::Su, Control::Giu,
+       Control::Destinazione, Control::Sfoglia,      Control::Vai};
 
 enum class Gauge { Progressione, ProgressioneTotale };
 

@@ -128,7 +128,9 @@ QString recover(const QString &pathFromQt)
         QByteArray found = encode(component);
         if (component.contains(QChar::ReplacementCharacter)) {
             // The folder built so far: "" is the root of an absolute path.
-            const QByteArray listed = i == 0 ? QByteArrayLiteral(".") : folder.isEmpty() ? QByteArrayLiteral("/") : folder;
+            const QByteArray listed = i == 0 ? QByteArrayLiteral(".")
+                : folder.isEmpty()           ? QByteArrayLiteral("/")
+                                             : folder;
             const std::unique_ptr<DIR, int (*)(DIR *)> dir(::opendir(listed.constData()), &::closedir);
             int matches = 0;
             while (const dirent *entry = dir ? ::readdir(dir.get()) : nullptr) {

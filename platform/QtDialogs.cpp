@@ -86,8 +86,7 @@ QStringList recovered(const QStringList &chosen)
 
 QtDialogs::QtDialogs(QWidget *owner)
     : m_owner(owner)
-{
-}
+{ }
 
 void QtDialogs::beep()
 {
@@ -130,9 +129,10 @@ std::optional<QString> QtDialogs::chooseFileToSave(const FileDialogSettings &set
             return chosen;
         }
         // The folder must exist: say so and let the user choose again.
-        QMessageBox::warning(dialog.get(), dialog->windowTitle(),
-                             QFileDialog::tr("%1\nDirectory not found.\nPlease verify the correct directory name was given.")
-                                 .arg(folderOf(chosen)));
+        QMessageBox::warning(
+            dialog.get(), dialog->windowTitle(),
+            QFileDialog::tr("%1\nDirectory not found.\nPlease verify the correct directory name was given.")
+                .arg(folderOf(chosen)));
     }
 }
 

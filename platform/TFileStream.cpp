@@ -3,7 +3,6 @@
 #include "Exception.h"
 #include "FileNames.h"
 
-
 #include <algorithm>
 #include <cerrno>
 #include <csignal>
@@ -130,11 +129,9 @@ TFileStream TFileStream::openSource(const QString &path, const TFileStream *excl
         closeQuietly(fd);
         throw Exception(cannotOpen(path));
     }
-    if (exclusiveHolder && exclusiveHolder->m_device == info.st_dev
-        && exclusiveHolder->m_inode == info.st_ino) {
+    if (exclusiveHolder && exclusiveHolder->m_device == info.st_dev && exclusiveHolder->m_inode == info.st_ino) {
         closeQuietly(fd);
-        throw Exception(
-            QStringLiteral("Il file di destinazione è anche uno dei file da concatenare: %1").arg(path));
+        throw Exception(QStringLiteral("Il file di destinazione è anche uno dei file da concatenare: %1").arg(path));
     }
     if (!lockWholeFile(fd, F_RDLCK)) {
         closeQuietly(fd);
@@ -152,8 +149,7 @@ TFileStream::TFileStream(TFileStream &&other) noexcept
     , m_buffer(std::move(other.m_buffer))
     , m_device(other.m_device)
     , m_inode(other.m_inode)
-{
-}
+{ }
 
 TFileStream &TFileStream::operator=(TFileStream &&other) noexcept
 {

@@ -36,13 +36,40 @@ QIcon buttonPicture(const QString &name, const QString &unavailableName)
 
 namespace Pictures {
 
-QIcon walkingFigure() { return buttonPicture(QStringLiteral("ignore")); }
-QIcon noEntry() { return buttonPicture(QStringLiteral("no")); }
-QIcon redCross() { return buttonPicture(QStringLiteral("abort")); }
-QIcon openDoor() { return buttonPicture(QStringLiteral("close")); }
-QIcon twoTicks() { return buttonPicture(QStringLiteral("all")); }
-QIcon arrowUp() { return buttonPicture(QStringLiteral("su"), QStringLiteral("su-disabled")); }
-QIcon arrowDown() { return buttonPicture(QStringLiteral("giu"), QStringLiteral("giu-disabled")); }
+QIcon walkingFigure()
+{
+    return buttonPicture(QStringLiteral("ignore"));
+}
+
+QIcon noEntry()
+{
+    return buttonPicture(QStringLiteral("no"));
+}
+
+QIcon redCross()
+{
+    return buttonPicture(QStringLiteral("abort"));
+}
+
+QIcon openDoor()
+{
+    return buttonPicture(QStringLiteral("close"));
+}
+
+QIcon twoTicks()
+{
+    return buttonPicture(QStringLiteral("all"));
+}
+
+QIcon arrowUp()
+{
+    return buttonPicture(QStringLiteral("su"), QStringLiteral("su-disabled"));
+}
+
+QIcon arrowDown()
+{
+    return buttonPicture(QStringLiteral("giu"), QStringLiteral("giu-disabled"));
+}
 
 QIcon application()
 {

@@ -41,10 +41,9 @@ TForm1::TForm1(QWidget *parent)
     layout()->setSizeConstraint(QLayout::SetFixedSize);
 
     bindCommands();
-    m_keys = new KeyRouter(this,
-                           {ui->Aggiungi, ui->Elimina, ui->Chiudi, ui->EliminaTutto, ui->Sfoglia, ui->Vai, ui->Su,
-                            ui->Giu},
-                           ui->Elimina);
+    m_keys = new KeyRouter(
+        this, {ui->Aggiungi, ui->Elimina, ui->Chiudi, ui->EliminaTutto, ui->Sfoglia, ui->Vai, ui->Su, ui->Giu},
+        ui->Elimina);
     FormCreate();
     ui->Aggiungi->setFocus();
 }

@@ -93,7 +93,7 @@ bool DesktopSession::waitForClosed(qulonglong window) const
 
 void DesktopSession::keys(const QStringList &keyNames) const
 {
-    xdotool(QStringList{QStringLiteral("key"), QStringLiteral("--delay"), QStringLiteral("60")} + keyNames);
+    xdotool(QStringList {QStringLiteral("key"), QStringLiteral("--delay"), QStringLiteral("60")} + keyNames);
 }
 
 void DesktopSession::type(const QString &text) const

@@ -2,8 +2,7 @@
 
 FakeDialogs::FakeDialogs(QStringList *log)
     : m_log(log)
-{
-}
+{ }
 
 void FakeDialogs::write(const QString &line)
 {

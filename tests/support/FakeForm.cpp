@@ -131,8 +131,8 @@ void FakeForm::setDestinationText(const QString &text)
 void FakeForm::setControlEnabled(Control control, bool on)
 {
     enabled[control] = on;
-    log.append(QStringLiteral("%1 %2").arg(on ? QStringLiteral("enable") : QStringLiteral("disable"),
-                                           controlName(control)));
+    log.append(
+        QStringLiteral("%1 %2").arg(on ? QStringLiteral("enable") : QStringLiteral("disable"), controlName(control)));
 }
 
 void FakeForm::FormCreate()

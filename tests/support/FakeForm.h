@@ -47,7 +47,7 @@ public:
     QList<int> selectedRows() const;
 
     QStringList log;
-    FakeDialogs fakeDialogs{&log};
+    FakeDialogs fakeDialogs {&log};
 
     QStringList entries;
     QList<bool> selected;
