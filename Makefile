@@ -62,7 +62,8 @@ format-check:
 	clang-format --dry-run --Werror $$(git ls-files '*.cpp' '*.h')
 
 tidy: build
-	clang-tidy -p build/dev --quiet $$(git ls-files 'platform/*.cpp' 'commands/*.cpp' 'window/*.cpp' 'main/*.cpp')
+	git ls-files 'platform/*.cpp' 'commands/*.cpp' 'window/*.cpp' 'main/*.cpp' \
+		| xargs -P $(JOBS) -n 3 clang-tidy -p build/dev --quiet 2>/dev/null
 
 clean:
 	rm -rf build

@@ -46,7 +46,8 @@ qsizetype sequenceLength(const QByteArray &bytes, qsizetype at, char32_t &codePo
     if (lead < 0x80) {
         codePoint = lead;
         return 1;
-    } else if (lead >= 0xC2 && lead <= 0xDF) {
+    }
+    if (lead >= 0xC2 && lead <= 0xDF) {
         length = 2;
         minimum = 0x80;
         codePoint = lead & 0x1Fu;

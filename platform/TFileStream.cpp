@@ -31,7 +31,7 @@ QString cannotOpen(const QString &path)
 void ignoreFileSizeSignal()
 {
     static std::once_flag once;
-    std::call_once(once, [] { std::signal(SIGXFSZ, SIG_IGN); });
+    std::call_once(once, [] { static_cast<void>(std::signal(SIGXFSZ, SIG_IGN)); });
 }
 
 int openRetrying(const QByteArray &path, int flags, mode_t mode = 0)
