@@ -32,7 +32,10 @@ KeyRouter::KeyRouter(QWidget *window, QList<QAbstractButton *> buttonsInOrder, Q
 
 bool KeyRouter::isMenuShortcut(const QKeyEvent *event) const
 {
-    const QKeySequence pressed(event->keyCombination());
+    // A key on the keypad is the same key to the menu, as it is to Qt's own
+    // shortcut map.
+    const QKeySequence pressed(
+        QKeyCombination(event->modifiers() & ~Qt::KeypadModifier, static_cast<Qt::Key>(event->key())));
     const auto actions = m_window->findChildren<QAction *>();
     for (const QAction *action : actions) {
         if (!action->shortcut().isEmpty() && action->shortcut() == pressed)

@@ -1,0 +1,295 @@
+// Aggiungi and Sfoglia: what the file dialogs are asked, and what a
+// confirmed or cancelled choice does to the window, in the order the user
+// sees it.
+
+#include "AddingSources.h"
+#include "DestinationChoice.h"
+#include "FakeForm.h"
+#include "FileNames.h"
+
+#include <QTest>
+
+namespace {
+
+// The window before the command runs.
+struct Given
+{
+    QStringList entries = {};
+    QList<int> selected = {};
+    int focused = -1;
+    QString destination = {};
+    bool available = false;
+};
+
+const QString kAdded = QStringLiteral("Ho aggiunto uno o più file");
+const QString kDestinationChosen = QStringLiteral("Ho scelto il file di destinazione");
+
+QStringList paths(std::initializer_list<const char *> texts)
+{
+    QStringList result;
+    for (const char *text : texts)
+        result.append(QString::fromUtf8(text));
+    return result;
+}
+
+void setUp(FakeForm &form, const Given &given)
+{
+    form.entries = given.entries;
+    form.selected = QList<bool>(given.entries.size(), false);
+    for (const int row : given.selected)
+        form.selected[row] = true;
+    form.focused = given.focused;
+    form.destination = given.destination;
+    for (const Control control : kDependentControls)
+        form.enabled[control] = given.available;
+    form.log.clear();
+}
+
+void verifyAvailability(const FakeForm &form, bool available)
+{
+    for (const Control control : kDependentControls)
+        QVERIFY2(form.enabled.value(control) == available, qPrintable(controlName(control)));
+}
+
+// Everything but the dialog's own line and what the command is meant to change.
+void verifyListUnchanged(const FakeForm &form, const Given &given)
+{
+    QCOMPARE(form.entries, given.entries);
+    QCOMPARE(form.selectedRows(), given.selected);
+    QCOMPARE(form.focused, given.focused);
+}
+
+} // namespace
+
+Q_DECLARE_METATYPE(Given)
+
+class AddingAndDestinationTest final : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void aggiungiAsksForExistingFiles();
+    void aggiungiAppendsTheChosenFiles_data();
+    void aggiungiAppendsTheChosenFiles();
+    void aggiungiCancelledChangesNothing_data();
+    void aggiungiCancelledChangesNothing();
+    void aggiungiTwiceAppendsBothBatches();
+
+    void sfogliaAsksWhereToSave();
+    void sfogliaSetsTheDestination_data();
+    void sfogliaSetsTheDestination();
+    void sfogliaCancelledChangesNothing_data();
+    void sfogliaCancelledChangesNothing();
+};
+
+void AddingAndDestinationTest::aggiungiAsksForExistingFiles()
+{
+    FakeForm form;
+    AggiungiClick(form);
+
+    QCOMPARE(form.fakeDialogs.openSettings.size(), 1);
+    const FileDialogSettings &asked = form.fakeDialogs.openSettings.constFirst();
+    QCOMPARE(asked.filter, QStringLiteral("Solo testo (*.txt)|*.txt|Tutti i files (*.*)|*.*"));
+    QCOMPARE(asked.allowMultiSelect, true);
+    QCOMPARE(asked.fileMustExist, true);
+    QCOMPARE(asked.defaultExtension, QString());
+    QCOMPARE(asked.overwritePrompt, false);
+    QVERIFY(form.fakeDialogs.saveSettings.isEmpty());
+}
+
+void AddingAndDestinationTest::aggiungiAppendsTheChosenFiles_data()
+{
+    QTest::addColumn<Given>("given");
+    QTest::addColumn<QStringList>("chosen");
+    QTest::addColumn<QStringList>("entries");
+
+    QTest::newRow("one file into a new window") << Given {} << paths({"/data/a.txt"}) << paths({"/data/a.txt"});
+    QTest::newRow("several files in the dialog's order")
+        << Given {} << paths({"/data/c.txt", "/data/a.txt", "/data/b.log"})
+        << paths({"/data/c.txt", "/data/a.txt", "/data/b.log"});
+    QTest::newRow("after the entries already there, selection kept")
+        << Given {.entries = paths({"/x/1", "/x/2", "/x/3"}),
+                  .selected = {0, 2},
+                  .focused = 2,
+                  .destination = QStringLiteral("/x/out.txt"),
+                  .available = true}
+        << paths({"/y/4", "/y/5"}) << paths({"/x/1", "/x/2", "/x/3", "/y/4", "/y/5"});
+    QTest::newRow("a file already listed is listed again")
+        << Given {.entries = paths({"/x/1", "/x/2"}), .selected = {1}, .focused = 1, .available = true}
+        << paths({"/x/1", "/x/1"}) << paths({"/x/1", "/x/2", "/x/1", "/x/1"});
+    QTest::newRow("list emptied by Elimina, controls still available")
+        << Given {.destination = QStringLiteral("/x/out.txt"), .available = true} << paths({"/x/1"}) << paths({"/x/1"});
+    QTest::newRow("names that are not UTF-8 as the dialog gives them")
+        << Given {} << QStringList {FileNames::decode("/data/caf\xe9.txt"), FileNames::decode("/data/\xff")}
+        << QStringList {FileNames::decode("/data/caf\xe9.txt"), FileNames::decode("/data/\xff")};
+}
+
+void AddingAndDestinationTest::aggiungiAppendsTheChosenFiles()
+{
+    QFETCH(Given, given);
+    QFETCH(QStringList, chosen);
+    QFETCH(QStringList, entries);
+
+    FakeForm form;
+    setUp(form, given);
+    form.fakeDialogs.openAnswers = {chosen};
+
+    AggiungiClick(form);
+
+    QStringList log {QStringLiteral("open dialog"), QStringLiteral("append %1").arg(chosen.size()),
+                     QStringLiteral("beep")};
+    for (const Control control : kDependentControls)
+        log.append(QStringLiteral("enable ") + controlName(control));
+    log.append(QStringLiteral("status: ") + kAdded);
+    QCOMPARE(form.log, log);
+
+    QCOMPARE(form.entries, entries);
+    QCOMPARE(form.selectedRows(), given.selected);
+    QCOMPARE(form.focused, given.focused);
+    QCOMPARE(form.destination, given.destination);
+    QCOMPARE(form.fakeDialogs.beeps, 1);
+    QCOMPARE(form.statusTextSets, 1);
+    QCOMPARE(form.statusText(), kAdded);
+    verifyAvailability(form, true);
+}
+
+void AddingAndDestinationTest::aggiungiCancelledChangesNothing_data()
+{
+    QTest::addColumn<Given>("given");
+
+    QTest::newRow("new window, controls unavailable") << Given {};
+    QTest::newRow("loaded window, controls available") << Given {.entries = paths({"/x/1", "/x/2"}),
+                                                                 .selected = {1},
+                                                                 .focused = 1,
+                                                                 .destination = QStringLiteral("/x/out.txt"),
+                                                                 .available = true};
+    QTest::newRow("list emptied by Elimina, controls still available")
+        << Given {.destination = QStringLiteral("/x/out.txt"), .available = true};
+}
+
+void AddingAndDestinationTest::aggiungiCancelledChangesNothing()
+{
+    QFETCH(Given, given);
+
+    FakeForm form;
+    setUp(form, given);
+    form.fakeDialogs.openAnswers = {std::nullopt};
+
+    AggiungiClick(form);
+
+    QCOMPARE(form.log, QStringList {QStringLiteral("open dialog")});
+    verifyListUnchanged(form, given);
+    QCOMPARE(form.destination, given.destination);
+    QCOMPARE(form.fakeDialogs.beeps, 0);
+    QCOMPARE(form.statusTextSets, 0);
+    verifyAvailability(form, given.available);
+}
+
+void AddingAndDestinationTest::aggiungiTwiceAppendsBothBatches()
+{
+    FakeForm form;
+    form.fakeDialogs.openAnswers = {paths({"/a", "/b"}), std::nullopt, paths({"/c"})};
+
+    AggiungiClick(form);
+    AggiungiClick(form);
+    AggiungiClick(form);
+
+    QCOMPARE(form.entries, paths({"/a", "/b", "/c"}));
+    QCOMPARE(form.log.filter(QStringLiteral("append")),
+             QStringList({QStringLiteral("append 2"), QStringLiteral("append 1")}));
+    QCOMPARE(form.fakeDialogs.openSettings.size(), 3);
+    QCOMPARE(form.fakeDialogs.beeps, 2);
+    QCOMPARE(form.statusTextSets, 2);
+    verifyAvailability(form, true);
+}
+
+void AddingAndDestinationTest::sfogliaAsksWhereToSave()
+{
+    FakeForm form;
+    SfogliaClick(form);
+
+    QCOMPARE(form.fakeDialogs.saveSettings.size(), 1);
+    const FileDialogSettings &asked = form.fakeDialogs.saveSettings.constFirst();
+    QCOMPARE(asked.filter, QStringLiteral("Solo testo (*.txt)|*.txt|Tutti i files (*.*)|*.*"));
+    QCOMPARE(asked.defaultExtension, QStringLiteral("txt"));
+    QCOMPARE(asked.overwritePrompt, true);
+    QCOMPARE(asked.allowMultiSelect, false);
+    QCOMPARE(asked.fileMustExist, false);
+    QVERIFY(form.fakeDialogs.openSettings.isEmpty());
+}
+
+void AddingAndDestinationTest::sfogliaSetsTheDestination_data()
+{
+    QTest::addColumn<Given>("given");
+    QTest::addColumn<QString>("chosen");
+
+    QTest::newRow("loaded window, a destination replaced") << Given {.entries = paths({"/x/1", "/x/2"}),
+                                                                     .selected = {0},
+                                                                     .focused = 0,
+                                                                     .destination = QStringLiteral("/x/old.txt"),
+                                                                     .available = true}
+                                                           << QStringLiteral("/y/new.txt");
+    QTest::newRow("new window, controls unavailable") << Given {} << QStringLiteral("/y/new.txt");
+    QTest::newRow("the same destination again") << Given {.entries = paths({"/x/1"}),
+                                                          .focused = 0,
+                                                          .destination = QStringLiteral("/y/new.txt"),
+                                                          .available = true}
+                                                << QStringLiteral("/y/new.txt");
+    QTest::newRow("a name that is not UTF-8, kept as given")
+        << Given {.entries = paths({"/x/1"}), .focused = 0, .available = true} << FileNames::decode("/y/d\xe9st.txt");
+}
+
+void AddingAndDestinationTest::sfogliaSetsTheDestination()
+{
+    QFETCH(Given, given);
+    QFETCH(QString, chosen);
+
+    FakeForm form;
+    setUp(form, given);
+    form.fakeDialogs.saveAnswers = {chosen};
+
+    SfogliaClick(form);
+
+    QCOMPARE(form.log,
+             QStringList({QStringLiteral("save dialog"), QStringLiteral("destination: ") + chosen,
+                          QStringLiteral("status: ") + kDestinationChosen}));
+    QCOMPARE(form.destination, chosen);
+    QCOMPARE(form.statusText(), kDestinationChosen);
+    QCOMPARE(form.statusTextSets, 1);
+    QCOMPARE(form.fakeDialogs.beeps, 0);
+    verifyListUnchanged(form, given);
+    verifyAvailability(form, given.available);
+}
+
+void AddingAndDestinationTest::sfogliaCancelledChangesNothing_data()
+{
+    QTest::addColumn<Given>("given");
+
+    QTest::newRow("new window, controls unavailable") << Given {};
+    QTest::newRow("loaded window with a destination") << Given {.entries = paths({"/x/1", "/x/2"}),
+                                                                .selected = {1},
+                                                                .focused = 1,
+                                                                .destination = QStringLiteral("/x/out.txt"),
+                                                                .available = true};
+}
+
+void AddingAndDestinationTest::sfogliaCancelledChangesNothing()
+{
+    QFETCH(Given, given);
+
+    FakeForm form;
+    setUp(form, given);
+    form.fakeDialogs.saveAnswers = {std::nullopt};
+
+    SfogliaClick(form);
+
+    QCOMPARE(form.log, QStringList {QStringLiteral("save dialog")});
+    QCOMPARE(form.destination, given.destination);
+    QCOMPARE(form.statusTextSets, 0);
+    QCOMPARE(form.fakeDialogs.beeps, 0);
+    verifyListUnchanged(form, given);
+    verifyAvailability(form, given.available);
+}
+
+QTEST_MAIN(AddingAndDestinationTest)
+#include "AddingAndDestinationTest.moc"

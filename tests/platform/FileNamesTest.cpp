@@ -1,0 +1,326 @@
+// File names as bytes and as text: any name on disk turns into text and back
+// into the same bytes, Qt's lossy names are traced back to the file on disk,
+// and a join between names that are not UTF-8 reaches the right files.
+
+#include "FileNames.h"
+#include "ConcatenationRun.h"
+#include "Exception.h"
+#include "FakeForm.h"
+#include "TestFiles.h"
+
+#include <QDir>
+#include <QFile>
+#include <QScopeGuard>
+#include <QSet>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <cerrno>
+#include <memory>
+#include <optional>
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+
+QString escaped(unsigned char byte)
+{
+    return QString(QChar(static_cast<char16_t>(0xDC00 + byte)));
+}
+
+QString utf8(const char *text)
+{
+    return QString::fromUtf8(text);
+}
+
+// The names in a folder, as the system keeps them.
+QSet<QByteArray> rawNames(const QByteArray &folder)
+{
+    QSet<QByteArray> names;
+    const std::unique_ptr<DIR, int (*)(DIR *)> dir(::opendir(folder.constData()), &::closedir);
+    while (const dirent *entry = dir ? ::readdir(dir.get()) : nullptr) {
+        const QByteArray name(entry->d_name);
+        if (name != "." && name != "..")
+            names.insert(name);
+    }
+    return names;
+}
+
+void removeContents(const QByteArray &folder)
+{
+    const QSet<QByteArray> names = rawNames(folder);
+    for (const QByteArray &name : names) {
+        const QByteArray path = folder + '/' + name;
+        struct stat info = {};
+        if (::lstat(path.constData(), &info) == 0 && S_ISDIR(info.st_mode)) {
+            removeContents(path);
+            ::rmdir(path.constData());
+        } else {
+            ::unlink(path.constData());
+        }
+    }
+}
+
+// A temporary folder that also removes what it holds under names that are
+// not UTF-8, which QTemporaryDir cannot reach.
+class RawFolder final
+{
+public:
+    RawFolder() = default;
+    RawFolder(const RawFolder &) = delete;
+    RawFolder &operator=(const RawFolder &) = delete;
+    ~RawFolder()
+    {
+        if (m_dir.isValid())
+            removeContents(path());
+    }
+
+    bool isValid() const { return m_dir.isValid(); }
+    QString text() const { return m_dir.path(); }
+    QByteArray path() const { return QFile::encodeName(m_dir.path()); }
+
+private:
+    QTemporaryDir m_dir;
+};
+
+// Creates a file under the raw name, bypassing every conversion.
+bool writeRaw(const QByteArray &path, const QByteArray &bytes)
+{
+    const int fd = ::open(path.constData(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    if (fd < 0)
+        return false;
+    const ssize_t written = bytes.isEmpty() ? 0 : ::write(fd, bytes.constData(), static_cast<size_t>(bytes.size()));
+    ::close(fd);
+    return written == bytes.size();
+}
+
+std::optional<QByteArray> readRaw(const QByteArray &path)
+{
+    const int fd = ::open(path.constData(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        return std::nullopt;
+    QByteArray bytes;
+    char buffer[4096];
+    for (;;) {
+        const ssize_t got = ::read(fd, buffer, sizeof buffer);
+        if (got < 0 && errno == EINTR)
+            continue;
+        if (got <= 0)
+            break;
+        bytes.append(buffer, got);
+    }
+    ::close(fd);
+    return bytes;
+}
+
+} // namespace
+
+class FileNamesTest final : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void bytesSurviveTheRoundTrip_data();
+    void bytesSurviveTheRoundTrip();
+    void everyOddByteHasItsOwnSurrogate();
+
+    void recoverFindsTheNameOnDisk_data();
+    void recoverFindsTheNameOnDisk();
+    void recoverFindsARelativeName();
+    void recoverLeavesAnAmbiguousNameAsItCame_data();
+    void recoverLeavesAnAmbiguousNameAsItCame();
+    void recoverLeavesOtherPathsUnchanged_data();
+    void recoverLeavesOtherPathsUnchanged();
+
+    void joinReachesNamesThatAreNotUtf8();
+};
+
+void FileNamesTest::bytesSurviveTheRoundTrip_data()
+{
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<QString>("text");
+
+    const auto valid
+        = [](const char *name, const QByteArray &bytes) { QTest::newRow(name) << bytes << QString::fromUtf8(bytes); };
+    valid("empty", QByteArray());
+    valid("plain ASCII", "notes-2024_v1 (copy).txt");
+    valid("two-byte UTF-8", "caff\xc3\xa8.txt");
+    valid("three-byte UTF-8", "\xe6\x97\xa5\xe6\x9c\xac");
+    valid("four-byte UTF-8, an emoji", "\xf0\x9f\x98\x80.txt");
+    valid("the highest code point", "\xf4\x8f\xbf\xbf");
+    valid("U+FFFD written out in a name", "a\xef\xbf\xbd");
+    valid("the last code point before the surrogates", "\xed\x9f\xbf");
+    valid("the first code point after the surrogates", "\xee\x80\x80");
+
+    const auto invalid
+        = [](const char *name, const QByteArray &bytes, const QString &text) { QTest::newRow(name) << bytes << text; };
+    invalid("Latin-1 accented letter", "caf\xe9", QStringLiteral("caf") + escaped(0xE9));
+    invalid("lone 0xFF", "\xff", escaped(0xFF));
+    invalid("lone continuation byte", "a\x80z", QStringLiteral("a") + escaped(0x80) + QStringLiteral("z"));
+    invalid("truncated three-byte sequence", "\xe2\x82", escaped(0xE2) + escaped(0x82));
+    invalid("truncated sequence before ASCII", "\xe2\x82x", escaped(0xE2) + escaped(0x82) + QStringLiteral("x"));
+    invalid("truncated four-byte sequence before a valid one", "\xf0\x9f\x98\xc3\xa8",
+            escaped(0xF0) + escaped(0x9F) + escaped(0x98) + utf8("\xc3\xa8"));
+    invalid("overlong two-byte slash", "\xc0\xaf", escaped(0xC0) + escaped(0xAF));
+    invalid("overlong three-byte slash", "\xe0\x80\xaf", escaped(0xE0) + escaped(0x80) + escaped(0xAF));
+    invalid("encoded high surrogate", "\xed\xa0\x80", escaped(0xED) + escaped(0xA0) + escaped(0x80));
+    invalid("encoded surrogate in the escape range", "\xed\xb3\xa9", escaped(0xED) + escaped(0xB3) + escaped(0xA9));
+    invalid("code point above U+10FFFF", "\xf4\x90\x80\x80",
+            escaped(0xF4) + escaped(0x90) + escaped(0x80) + escaped(0x80));
+    invalid("lead byte 0xF5", "\xf5\x80\x80\x80", escaped(0xF5) + escaped(0x80) + escaped(0x80) + escaped(0x80));
+    invalid("valid and invalid mixed", "caf\xe9 caff\xc3\xa8 \xff\xe6\x97\xa5",
+            QStringLiteral("caf") + escaped(0xE9) + utf8(" caff\xc3\xa8 ") + escaped(0xFF) + utf8("\xe6\x97\xa5"));
+    invalid("emoji after an odd byte", "\xe9\xf0\x9f\x98\x80", escaped(0xE9) + utf8("\xf0\x9f\x98\x80"));
+}
+
+void FileNamesTest::bytesSurviveTheRoundTrip()
+{
+    QFETCH(QByteArray, bytes);
+    QFETCH(QString, text);
+
+    const QString decoded = FileNames::decode(bytes);
+    QCOMPARE(decoded, text);
+    QCOMPARE(FileNames::encode(decoded), bytes);
+}
+
+void FileNamesTest::everyOddByteHasItsOwnSurrogate()
+{
+    for (int value = 0x80; value <= 0xFF; ++value) {
+        const auto byte = static_cast<unsigned char>(value);
+        const QByteArray bytes(1, static_cast<char>(byte));
+        const QString decoded = FileNames::decode(bytes);
+        QCOMPARE(decoded, escaped(byte));
+        QCOMPARE(FileNames::encode(decoded), bytes);
+    }
+}
+
+void FileNamesTest::recoverFindsTheNameOnDisk_data()
+{
+    QTest::addColumn<QByteArrayList>("folders");
+    QTest::addColumn<QByteArray>("name");
+
+    QTest::newRow("Latin-1 accented letter") << QByteArrayList() << QByteArray("caf\xe9.txt");
+    QTest::newRow("0xFF in the name") << QByteArrayList() << QByteArray("\xff-data");
+    QTest::newRow("valid accent and an odd byte") << QByteArrayList() << QByteArray("perch\xc3\xa9-\xe9");
+    QTest::newRow("truncated sequence") << QByteArrayList() << QByteArray("euro\xe2\x82.txt");
+    QTest::newRow("folder not UTF-8, file UTF-8") << QByteArrayList {"cartella-\xe9"} << QByteArray("a.txt");
+    QTest::newRow("folder and file not UTF-8") << QByteArrayList {"cartella-\xe9", "\xff"} << QByteArray("f\xfe.txt");
+}
+
+void FileNamesTest::recoverFindsTheNameOnDisk()
+{
+    QFETCH(QByteArrayList, folders);
+    QFETCH(QByteArray, name);
+
+    RawFolder dir;
+    QVERIFY(dir.isValid());
+    QByteArray raw = dir.path();
+    for (const QByteArray &folder : folders) {
+        raw += '/' + folder;
+        QVERIFY(::mkdir(raw.constData(), 0755) == 0);
+    }
+    raw += '/' + name;
+    QVERIFY(writeRaw(raw, "x"));
+
+    const QString lossy = QFile::decodeName(raw);
+    QVERIFY(lossy.contains(QChar::ReplacementCharacter));
+
+    QCOMPARE(FileNames::encode(FileNames::recover(lossy)), raw);
+}
+
+void FileNamesTest::recoverFindsARelativeName()
+{
+    RawFolder dir;
+    QVERIFY(dir.isValid());
+    QVERIFY(::mkdir((dir.path() + "/dir\xe9").constData(), 0755) == 0);
+    QVERIFY(writeRaw(dir.path() + "/dir\xe9/f\xff", "x"));
+
+    const QString before = QDir::currentPath();
+    QVERIFY(QDir::setCurrent(dir.text()));
+    const auto restore = qScopeGuard([&] { QDir::setCurrent(before); });
+
+    const QByteArray raw = "dir\xe9/f\xff";
+    QCOMPARE(FileNames::encode(FileNames::recover(QFile::decodeName(raw))), raw);
+}
+
+void FileNamesTest::recoverLeavesAnAmbiguousNameAsItCame_data()
+{
+    QTest::addColumn<QByteArray>("first");
+    QTest::addColumn<QByteArray>("second");
+
+    QTest::newRow("two odd bytes in the same place") << QByteArray("a\xe9.txt") << QByteArray("a\xff.txt");
+    QTest::newRow("an odd byte and U+FFFD written out") << QByteArray("a\xe9.txt") << QByteArray("a\xef\xbf\xbd.txt");
+}
+
+void FileNamesTest::recoverLeavesAnAmbiguousNameAsItCame()
+{
+    QFETCH(QByteArray, first);
+    QFETCH(QByteArray, second);
+
+    RawFolder dir;
+    QVERIFY(dir.isValid());
+    QVERIFY(writeRaw(dir.path() + '/' + first, "1"));
+    QVERIFY(writeRaw(dir.path() + '/' + second, "2"));
+
+    const QString lossy = QFile::decodeName(dir.path() + '/' + first);
+    QCOMPARE(QFile::decodeName(dir.path() + '/' + second), lossy);
+
+    QCOMPARE(FileNames::recover(lossy), lossy);
+}
+
+void FileNamesTest::recoverLeavesOtherPathsUnchanged_data()
+{
+    QTest::addColumn<QString>("path");
+
+    QTest::newRow("ASCII path") << QStringLiteral("/no/such/folder/a.txt");
+    QTest::newRow("UTF-8 path") << utf8("/no/such/caff\xc3\xa8/\xe6\x97\xa5\xe6\x9c\xac.txt");
+    QTest::newRow("path already holding escaped bytes") << FileNames::decode("/no/such/caf\xe9/\xff");
+    QTest::newRow("empty path") << QString();
+    QTest::newRow("U+FFFD matching nothing on disk") << utf8("/no/such/folder/caf\xef\xbf\xbd.txt");
+    QTest::newRow("relative U+FFFD matching nothing") << utf8("no-such-\xef\xbf\xbd/x");
+}
+
+void FileNamesTest::recoverLeavesOtherPathsUnchanged()
+{
+    QFETCH(QString, path);
+
+    QCOMPARE(FileNames::recover(path), path);
+}
+
+void FileNamesTest::joinReachesNamesThatAreNotUtf8()
+{
+    RawFolder dir;
+    QVERIFY(dir.isValid());
+    const QByteArray folder = dir.path();
+
+    const QByteArray firstName = "sorgente-\xe9.txt";
+    const QByteArray secondName = "caff\xc3\xa8-\xff\xfe";
+    const QByteArray destinationName = "destinazione-\xe2\x82.txt";
+    const QByteArray first = TestFiles::pattern(70000, 1);
+    const QByteArray second = TestFiles::pattern(1234, 2);
+    QVERIFY(writeRaw(folder + '/' + firstName, first));
+    QVERIFY(writeRaw(folder + '/' + secondName, second));
+
+    FakeForm form;
+    const QStringList sources {FileNames::decode(folder + '/' + firstName),
+                               FileNames::decode(folder + '/' + secondName)};
+    try {
+        Controlla(form, &sources, FileNames::decode(folder + '/' + destinationName));
+    } catch (const Exception &e) {
+        QFAIL(qPrintable(QStringLiteral("the join failed: ") + e.message()));
+    }
+
+    const std::optional<QByteArray> joined = readRaw(folder + '/' + destinationName);
+    QVERIFY(joined.has_value());
+    QCOMPARE(*joined, first + second);
+    // No other name was made on the way, and the sources are as they were.
+    QCOMPARE(rawNames(folder), QSet<QByteArray>({firstName, secondName, destinationName}));
+    QCOMPARE(readRaw(folder + '/' + firstName).value_or(QByteArray()), first);
+    QCOMPARE(readRaw(folder + '/' + secondName).value_or(QByteArray()), second);
+}
+
+QTEST_MAIN(FileNamesTest)
+#include "FileNamesTest.moc"

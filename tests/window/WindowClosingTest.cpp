@@ -1,0 +1,123 @@
+// Every way of closing the window closes it at once, asking nothing, with
+// or without files in the list.
+
+#include "WindowHarness.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QPushButton>
+#include <QTest>
+
+namespace {
+
+// Counts the close requests the window receives and whether it let them through.
+class CloseWatcher final : public QObject
+{
+public:
+    int requests = 0;
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (event->type() == QEvent::Close)
+            ++requests;
+        return QObject::eventFilter(watched, event);
+    }
+};
+
+enum class Way { Button, MenuItem, Key, SystemMenu };
+
+} // namespace
+
+Q_DECLARE_METATYPE(Way)
+
+class WindowClosingTest final : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void initTestCase();
+    void init();
+    void cleanup();
+
+    void everyWayClosesTheWindow_data();
+    void everyWayClosesTheWindow();
+
+private:
+    std::unique_ptr<WindowHarness> m_window;
+};
+
+void WindowClosingTest::initTestCase()
+{
+    WindowHarness::prepareApplication();
+}
+
+void WindowClosingTest::init()
+{
+    m_window = std::make_unique<WindowHarness>();
+}
+
+void WindowClosingTest::cleanup()
+{
+    m_window.reset();
+}
+
+void WindowClosingTest::everyWayClosesTheWindow_data()
+{
+    QTest::addColumn<Way>("way");
+    QTest::addColumn<bool>("withFiles");
+
+    QTest::newRow("Chiudi button, empty list") << Way::Button << false;
+    QTest::newRow("Chiudi button, files in the list") << Way::Button << true;
+    QTest::newRow("Chiudi1 menu item, empty list") << Way::MenuItem << false;
+    QTest::newRow("Chiudi1 menu item, files in the list") << Way::MenuItem << true;
+    QTest::newRow("F12, empty list") << Way::Key << false;
+    QTest::newRow("F12, files in the list") << Way::Key << true;
+    QTest::newRow("system menu, empty list") << Way::SystemMenu << false;
+    QTest::newRow("system menu, files in the list") << Way::SystemMenu << true;
+}
+
+void WindowClosingTest::everyWayClosesTheWindow()
+{
+    QFETCH(Way, way);
+    QFETCH(bool, withFiles);
+
+    TForm1 &form = m_window->form();
+    if (withFiles)
+        m_window->addFiles({QStringLiteral("uno.txt"), QStringLiteral("due.txt")});
+    QVERIFY(m_window->showActive());
+    CloseWatcher watcher;
+    form.installEventFilter(&watcher);
+
+    switch (way) {
+    case Way::Button: {
+        auto *button = m_window->child<QPushButton>(QStringLiteral("Chiudi"));
+        QVERIFY(button);
+        QTest::mouseClick(button, Qt::LeftButton);
+        break;
+    }
+    case Way::MenuItem: {
+        auto *item = m_window->child<QAction>(QStringLiteral("Chiudi1"));
+        QVERIFY(item);
+        item->trigger();
+        break;
+    }
+    case Way::Key:
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_F12);
+        break;
+    case Way::SystemMenu:
+        // What the window manager's close asks of the window.
+        QVERIFY(form.close());
+        break;
+    }
+
+    QTRY_VERIFY(!form.isVisible());
+    QCOMPARE(watcher.requests, 1);
+    QCOMPARE(m_window->dialogs.errorBoxes, QStringList());
+    QCOMPARE(m_window->dialogs.messageBoxes, QStringList());
+    QCOMPARE(m_window->dialogs.openSettings.size(), qsizetype {withFiles ? 1 : 0});
+    QCOMPARE(m_window->dialogs.saveSettings.size(), qsizetype {0});
+}
+
+QTEST_MAIN(WindowClosingTest)
+#include "WindowClosingTest.moc"

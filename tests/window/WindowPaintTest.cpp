@@ -1,0 +1,231 @@
+// The gauges reach the screen while a join is still running, not only when
+// the command is over, and the total gauge ends full.
+//
+// This runs on a real X server (xcb), where what reaches the screen can be
+// read back from it.
+
+#include "TGauge.h"
+#include "TestFiles.h"
+#include "WindowHarness.h"
+
+#include <QGuiApplication>
+#include <QImage>
+#include <QLabel>
+#include <QPushButton>
+#include <QScreen>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QThread>
+
+#include <algorithm>
+#include <cstdlib>
+
+namespace {
+
+constexpr qint64 kSourceSize = qint64 {4} << 20;
+constexpr int kSources = 3;
+const QRgb kNavy = qRgb(0, 0, 128);
+const QRgb kWhite = qRgb(255, 255, 255);
+
+// How the gauge looks on the screen, read along the first row inside its
+// border: how many pixels from the left are navy, and whether every pixel
+// after them is white.
+struct ScreenBar
+{
+    int navy = -1;
+    int inside = 0;
+    bool restWhite = false;
+
+    QString toString() const
+    {
+        return QStringLiteral("%1 of %2 navy, rest %3")
+            .arg(navy)
+            .arg(inside)
+            .arg(restWhite ? QStringLiteral("white") : QStringLiteral("not white"));
+    }
+};
+
+ScreenBar barOnScreen(const QWidget *window, const TGauge *gauge)
+{
+    ScreenBar bar;
+    QScreen *screen = window->screen();
+    if (!screen)
+        return bar;
+    const QPoint at = gauge->mapTo(window, QPoint(0, 0));
+    const QImage image = screen->grabWindow(window->winId(), at.x(), at.y(), gauge->width(), gauge->height())
+                             .toImage()
+                             .convertToFormat(QImage::Format_RGB32);
+    if (image.size() != gauge->size())
+        return bar;
+    constexpr int row = 1;
+    bar.inside = image.width() - 2;
+    int x = 1;
+    while (x <= bar.inside && image.pixel(x, row) == kNavy)
+        ++x;
+    bar.navy = x - 1;
+    bar.restWhite = true;
+    for (; x <= bar.inside; ++x)
+        bar.restWhite = bar.restWhite && image.pixel(x, row) == kWhite;
+    return bar;
+}
+
+struct GaugePaint
+{
+    qint64 progress;
+    qint64 maxValue;
+    QString text;
+    // What the screen showed of the gauge just before this paint: the
+    // picture of the paint before it.
+    ScreenBar screenBefore;
+};
+
+// Writes down what the gauge showed each time it painted while armed, and
+// what the screen held of it at that moment.
+class PaintRecorder final : public QObject
+{
+public:
+    PaintRecorder(const QWidget *window, TGauge *gauge)
+        : m_window(window)
+        , m_gauge(gauge)
+    {
+        gauge->installEventFilter(this);
+    }
+
+    bool armed = false;
+    QList<GaugePaint> paints;
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (armed && watched == m_gauge && event->type() == QEvent::Paint)
+            paints.append({m_gauge->progress(), m_gauge->maxValue(), m_gauge->text(), barOnScreen(m_window, m_gauge)});
+        return QObject::eventFilter(watched, event);
+    }
+
+private:
+    const QWidget *m_window;
+    TGauge *m_gauge;
+};
+
+// A status bar that takes longer than a screen frame to paint, as on a slow
+// display. The run changes the status text once, after its first block, so
+// the total gauge's next step comes more than a frame after its last paint
+// and must be painted at once; without this a fast disk could finish the
+// whole join inside one frame.
+class SlowPaint final : public QObject
+{
+public:
+    bool armed = false;
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (armed && event->type() == QEvent::Paint)
+            QThread::msleep(static_cast<unsigned long>(TGauge::kFrameMilliseconds + 1));
+        return QObject::eventFilter(watched, event);
+    }
+};
+
+int percentOf(const QString &gaugeText)
+{
+    return QStringView(gaugeText).chopped(1).toInt();
+}
+
+} // namespace
+
+class WindowPaintTest final : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void initTestCase();
+    void totalGaugeReachesTheScreenDuringTheJoin();
+};
+
+void WindowPaintTest::initTestCase()
+{
+    if (QGuiApplication::platformName() != QStringLiteral("xcb"))
+        QSKIP("reading the screen back needs the xcb platform on a real X server");
+    WindowHarness::prepareApplication();
+}
+
+void WindowPaintTest::totalGaugeReachesTheScreenDuringTheJoin()
+{
+    QTemporaryDir folder;
+    QVERIFY(folder.isValid());
+    QStringList sources;
+    QByteArray joined;
+    for (int i = 0; i < kSources; ++i) {
+        const QByteArray bytes = TestFiles::pattern(kSourceSize, i + 1);
+        sources.append(TestFiles::write(folder.path(), QStringLiteral("parte%1.bin").arg(i + 1), bytes));
+        joined += bytes;
+    }
+    const QString destination = folder.filePath(QStringLiteral("unito.bin"));
+
+    WindowHarness window;
+    window.addFiles(sources);
+    window.form().setDestinationText(destination);
+    QVERIFY(window.showExposed());
+
+    auto *total = window.child<TGauge>(QStringLiteral("ProgressioneTotale"));
+    auto *vai = window.child<QPushButton>(QStringLiteral("Vai"));
+    auto *statusPanel = window.child<QLabel>(QStringLiteral("simplePanel"));
+    QVERIFY(total && vai && statusPanel);
+    QVERIFY(vai->isEnabled());
+    QTRY_COMPARE(barOnScreen(&window.form(), total).navy, 0);
+
+    PaintRecorder recorder(&window.form(), total);
+    SlowPaint slowStatus;
+    statusPanel->installEventFilter(&slowStatus);
+
+    // When the closing message would show, the command has not yet gone back
+    // to the message loop: the screen holds only what the run itself painted.
+    ScreenBar beforeLoop;
+    QList<GaugePaint> paintsInRun;
+    window.dialogs.onBox = [&] {
+        recorder.armed = false;
+        slowStatus.armed = false;
+        paintsInRun = recorder.paints;
+        beforeLoop = barOnScreen(&window.form(), total);
+    };
+
+    recorder.armed = true;
+    slowStatus.armed = true;
+    QTest::mouseClick(vai, Qt::LeftButton);
+
+    QCOMPARE(window.dialogs.errorBoxes, QStringList());
+    QCOMPARE(window.dialogs.messageBoxes, QStringList {QStringLiteral("Operazione completata")});
+    QVERIFY(TestFiles::read(destination) == joined);
+
+    // Some paint came while the copy was half done.
+    const qint64 totalSize = kSourceSize * kSources;
+    QVERIFY(!paintsInRun.isEmpty());
+    const bool paintedMidway = std::any_of(paintsInRun.cbegin(), paintsInRun.cend(), [totalSize](const GaugePaint &p) {
+        return p.maxValue == totalSize && p.progress > 0 && p.progress < totalSize;
+    });
+    QVERIFY2(paintedMidway, qPrintable(QStringLiteral("%1 paints, none midway").arg(paintsInRun.size())));
+
+    // And every picture reached the screen while the run went on: each paint
+    // found the one before it there, and the last one is there when the
+    // closing message comes.
+    const auto matches = [](const ScreenBar &screen, const QString &gaugeText) {
+        return screen.restWhite && std::abs(screen.navy - screen.inside * percentOf(gaugeText) / 100) <= 1;
+    };
+    for (qsizetype i = 1; i < paintsInRun.size(); ++i) {
+        const GaugePaint &previous = paintsInRun.at(i - 1);
+        QVERIFY2(matches(paintsInRun.at(i).screenBefore, previous.text),
+                 qPrintable(QStringLiteral("after painting %1 the screen showed %2")
+                                .arg(previous.text, paintsInRun.at(i).screenBefore.toString())));
+    }
+    QVERIFY2(matches(beforeLoop, paintsInRun.last().text),
+             qPrintable(QStringLiteral("after painting %1 the screen showed %2")
+                            .arg(paintsInRun.last().text, beforeLoop.toString())));
+    QVERIFY(beforeLoop.navy > 0);
+
+    // Once back in the loop the gauge shows the whole join done.
+    QCOMPARE(total->text(), QStringLiteral("100%"));
+    QTRY_COMPARE(barOnScreen(&window.form(), total).navy, total->width() - 2);
+}
+
+QTEST_MAIN(WindowPaintTest)
+#include "WindowPaintTest.moc"
