@@ -7,6 +7,7 @@
 #include "TFileStream.h"
 
 #include <algorithm>
+#include <limits>
 #include <optional>
 
 namespace {
@@ -88,8 +89,11 @@ void Controlla(FormOperations &form, const QStringList *sources, const QString &
     // a failure here leaves the destination as it was found.
     qint64 total = 0;
     try {
-        for (const QString &path : *sources)
-            total += TFileStream::openSource(path, &destination).size();
+        for (const QString &path : *sources) {
+            // Saturates rather than wraps, however large the sparse files.
+            if (__builtin_add_overflow(total, TFileStream::openSource(path, &destination).size(), &total))
+                total = std::numeric_limits<qint64>::max();
+        }
         destination.truncate();
     } catch (...) {
         destination.discard();

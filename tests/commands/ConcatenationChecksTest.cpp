@@ -1,0 +1,522 @@
+// The join's checks: what it refuses before it writes a byte, with which
+// message, and that a refusal leaves the destination, the gauges and the
+// status bar exactly as they were.
+
+#include "ConcatenationRun.h"
+#include "Exception.h"
+#include "FakeForm.h"
+#include "TestFiles.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QScopeGuard>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <climits>
+#include <functional>
+#include <memory>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+
+const QString kNoSources = QStringLiteral("Devi inserire dei file da concatenare");
+const QString kNoDestination = QStringLiteral("Devi indicare il nome del file di destinazione");
+const QString kDone = QStringLiteral("Operazione completata");
+
+const QString kNoError = QStringLiteral("(no error)");
+
+// The message a run threw, or kNoError when it went through.
+QString errorOf(const std::function<void()> &run)
+{
+    try {
+        run();
+    } catch (const Exception &error) {
+        return error.message();
+    }
+    return kNoError;
+}
+
+// Another open of a file holding a lock on all of it, as a second copy of
+// the program would.
+class ForeignLock
+{
+public:
+    ForeignLock(const QString &path, bool exclusive)
+    {
+        m_fd = ::open(QFile::encodeName(path).constData(), (exclusive ? O_RDWR : O_RDONLY) | O_NONBLOCK | O_CLOEXEC);
+        struct flock lock = {};
+        lock.l_type = exclusive ? F_WRLCK : F_RDLCK;
+        lock.l_whence = SEEK_SET;
+        m_locked = m_fd >= 0 && ::fcntl(m_fd, F_OFD_SETLK, &lock) == 0;
+    }
+    ~ForeignLock()
+    {
+        if (m_fd >= 0)
+            ::close(m_fd);
+    }
+    ForeignLock(const ForeignLock &) = delete;
+    ForeignLock &operator=(const ForeignLock &) = delete;
+
+    bool locked() const { return m_locked; }
+
+private:
+    int m_fd = -1;
+    bool m_locked = false;
+};
+
+// Everything on the fake window that a person could see, in one line.
+QString visibleState(FakeForm &form)
+{
+    const auto gauge = [&](Gauge which) {
+        const TGauge &g = form.gauge(which);
+        return QStringLiteral("%1/%2 %3").arg(g.progress()).arg(g.maxValue()).arg(g.text());
+    };
+    return QStringLiteral("current %1, total %2, status \"%3\", beeps %4, boxes %5")
+        .arg(gauge(Gauge::Progressione), gauge(Gauge::ProgressioneTotale), form.statusText())
+        .arg(form.fakeDialogs.beeps)
+        .arg(form.fakeDialogs.messageBoxes.size() + form.fakeDialogs.errorBoxes.size());
+}
+
+// Gauges and status bar left over from an earlier run, so that a refusal
+// that touched them shows.
+void leaveEarlierRunOnScreen(FakeForm &form)
+{
+    form.progressione.setMaxValue(40);
+    form.progressione.setProgress(30);
+    form.progressioneTotale.setMaxValue(80);
+    form.progressioneTotale.setProgress(20);
+    form.statusBar.setSimpleText(QStringLiteral("Pronto"));
+}
+
+// How the destination looked before a run, to compare with after it.
+struct DestinationSnapshot
+{
+    bool exists = false;
+    bool isFile = false;
+    QByteArray bytes;
+
+    static DestinationSnapshot of(const QString &path)
+    {
+        const QFileInfo info(path);
+        DestinationSnapshot shot;
+        shot.exists = info.exists() || info.isSymLink();
+        shot.isFile = info.isFile();
+        if (shot.isFile)
+            shot.bytes = TestFiles::read(path);
+        return shot;
+    }
+    bool operator==(const DestinationSnapshot &other) const = default;
+};
+
+QByteArray describe(const DestinationSnapshot &shot)
+{
+    if (!shot.exists)
+        return "missing";
+    if (!shot.isFile)
+        return "present, not a regular file";
+    return "file of " + QByteArray::number(shot.bytes.size()) + " bytes, starting " + shot.bytes.left(16).toHex();
+}
+
+bool makeFifo(const QString &path)
+{
+    return ::mkfifo(QFile::encodeName(path).constData(), 0600) == 0;
+}
+
+enum class BadDestination { Folder, InMissingFolder, ThroughRegularFile, Fifo, WriteLocked, ReadLocked };
+enum class BadSource { Missing, Folder, Fifo, ThroughRegularFile, NameTooLong, WriteLocked, EmptyName };
+enum class Spelling { SamePath, DotSegment, DotDotSegment, HardLink, SymbolicLink, RelativeName };
+
+} // namespace
+
+Q_DECLARE_METATYPE(BadDestination)
+Q_DECLARE_METATYPE(BadSource)
+Q_DECLARE_METATYPE(Spelling)
+
+class ConcatenationChecksTest final : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void init();
+    void cleanup();
+
+    void missingListOrDestination_data();
+    void missingListOrDestination();
+    void blankDestinationIsUsedAsTyped();
+    void destinationCannotBeCreated_data();
+    void destinationCannotBeCreated();
+    void sourceCannotBeOpened_data();
+    void sourceCannotBeOpened();
+    void sourceIsTheDestination_data();
+    void sourceIsTheDestination();
+    void firstFailingSourceIsReported_data();
+    void firstFailingSourceIsReported();
+    void sourceSharedWithAnotherReaderIsJoined();
+
+private:
+    QString path(const QString &name) const { return m_dir->filePath(name); }
+    QString source(const QString &name, int seed);
+
+    std::unique_ptr<QTemporaryDir> m_dir;
+    QString m_startFolder;
+};
+
+void ConcatenationChecksTest::init()
+{
+    m_dir = std::make_unique<QTemporaryDir>();
+    QVERIFY2(m_dir->isValid(), qPrintable(m_dir->errorString()));
+    m_startFolder = QDir::currentPath();
+}
+
+void ConcatenationChecksTest::cleanup()
+{
+    QDir::setCurrent(m_startFolder);
+    m_dir.reset();
+}
+
+QString ConcatenationChecksTest::source(const QString &name, int seed)
+{
+    return TestFiles::write(m_dir->path(), name, TestFiles::pattern(1000 + seed * 7, seed));
+}
+
+void ConcatenationChecksTest::missingListOrDestination_data()
+{
+    QTest::addColumn<bool>("listGiven");
+    QTest::addColumn<int>("sourceCount");
+    QTest::addColumn<QString>("destination");
+    QTest::addColumn<QString>("message");
+
+    const QString out = QStringLiteral("out.txt");
+    QTest::newRow("no list, destination given") << false << 0 << out << kNoSources;
+    QTest::newRow("empty list, destination given") << true << 0 << out << kNoSources;
+    QTest::newRow("no list, no destination") << false << 0 << QString() << kNoSources;
+    QTest::newRow("empty list, no destination") << true << 0 << QString() << kNoSources;
+    QTest::newRow("two sources, no destination") << true << 2 << QString() << kNoDestination;
+}
+
+void ConcatenationChecksTest::missingListOrDestination()
+{
+    QFETCH(bool, listGiven);
+    QFETCH(int, sourceCount);
+    QFETCH(QString, destination);
+    QFETCH(QString, message);
+
+    QStringList sources;
+    for (int i = 0; i < sourceCount; ++i)
+        sources.append(source(QStringLiteral("s%1.txt").arg(i), i));
+    const QString destinationPath = destination.isEmpty() ? QString() : path(destination);
+    const QStringList before = QDir(m_dir->path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot);
+
+    FakeForm form;
+    leaveEarlierRunOnScreen(form);
+    const QString screen = visibleState(form);
+
+    QCOMPARE(errorOf([&] { Controlla(form, listGiven ? &sources : nullptr, destinationPath); }), message);
+    if (listGiven) {
+        // The command takes the same list and destination from the window.
+        form.entries = sources;
+        form.destination = destinationPath;
+        QCOMPARE(errorOf([&] { VaiClick(form); }), message);
+    }
+
+    QCOMPARE(QDir(m_dir->path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot), before);
+    QCOMPARE(visibleState(form), screen);
+    QVERIFY2(form.log.isEmpty(), qPrintable(form.log.join(QLatin1Char('\n'))));
+}
+
+void ConcatenationChecksTest::blankDestinationIsUsedAsTyped()
+{
+    const QByteArray first = TestFiles::pattern(300, 1);
+    const QByteArray second = TestFiles::pattern(70000, 2);
+    FakeForm form;
+    form.entries = {TestFiles::write(m_dir->path(), QStringLiteral("a.txt"), first),
+                    TestFiles::write(m_dir->path(), QStringLiteral("b.txt"), second)};
+    form.destination = QStringLiteral("   ");
+    QVERIFY(QDir::setCurrent(m_dir->path()));
+
+    QCOMPARE(errorOf([&] { VaiClick(form); }), kNoError);
+
+    QCOMPARE(TestFiles::read(path(QStringLiteral("   "))), first + second);
+    QCOMPARE(form.fakeDialogs.messageBoxes, QStringList {kDone});
+}
+
+void ConcatenationChecksTest::destinationCannotBeCreated_data()
+{
+    QTest::addColumn<BadDestination>("kind");
+
+    QTest::newRow("a folder") << BadDestination::Folder;
+    QTest::newRow("in a missing folder") << BadDestination::InMissingFolder;
+    QTest::newRow("through a regular file") << BadDestination::ThroughRegularFile;
+    QTest::newRow("a FIFO") << BadDestination::Fifo;
+    QTest::newRow("write-locked by another open") << BadDestination::WriteLocked;
+    QTest::newRow("read-locked by another open") << BadDestination::ReadLocked;
+}
+
+void ConcatenationChecksTest::destinationCannotBeCreated()
+{
+    QFETCH(BadDestination, kind);
+
+    const QStringList sources = {source(QStringLiteral("a.txt"), 1), source(QStringLiteral("b.txt"), 2)};
+    const QByteArray sourceBytes = TestFiles::read(sources[0]) + TestFiles::read(sources[1]);
+    QString destination;
+    std::unique_ptr<ForeignLock> lock;
+    switch (kind) {
+    case BadDestination::Folder:
+        destination = path(QStringLiteral("folder"));
+        QVERIFY(QDir(m_dir->path()).mkdir(QStringLiteral("folder")));
+        break;
+    case BadDestination::InMissingFolder:
+        destination = path(QStringLiteral("missing/out.txt"));
+        break;
+    case BadDestination::ThroughRegularFile:
+        destination = sources[0] + QStringLiteral("/out.txt");
+        break;
+    case BadDestination::Fifo:
+        destination = path(QStringLiteral("fifo"));
+        QVERIFY(makeFifo(destination));
+        break;
+    case BadDestination::WriteLocked:
+    case BadDestination::ReadLocked:
+        destination = TestFiles::write(m_dir->path(), QStringLiteral("out.txt"), "kept as it was");
+        lock = std::make_unique<ForeignLock>(destination, kind == BadDestination::WriteLocked);
+        QVERIFY(lock->locked());
+        break;
+    }
+    const DestinationSnapshot before = DestinationSnapshot::of(destination);
+
+    FakeForm form;
+    form.entries = sources;
+    form.destination = destination;
+    leaveEarlierRunOnScreen(form);
+    const QString screen = visibleState(form);
+
+    QCOMPARE(errorOf([&] { VaiClick(form); }), QStringLiteral("Cannot create file ") + destination);
+
+    const DestinationSnapshot after = DestinationSnapshot::of(destination);
+    QVERIFY2(after == before, describe(after).constData());
+    QCOMPARE(TestFiles::read(sources[0]) + TestFiles::read(sources[1]), sourceBytes);
+    QCOMPARE(visibleState(form), screen);
+    QVERIFY2(form.log.isEmpty(), qPrintable(form.log.join(QLatin1Char('\n'))));
+}
+
+void ConcatenationChecksTest::sourceCannotBeOpened_data()
+{
+    QTest::addColumn<BadSource>("kind");
+    QTest::addColumn<int>("position");
+    QTest::addColumn<bool>("destinationExists");
+
+    const struct
+    {
+        const char *name;
+        BadSource kind;
+        int position;
+    } cases[] = {
+        {"two sources, first missing", BadSource::Missing, 0},
+        {"three sources, second missing", BadSource::Missing, 1},
+        {"three sources, last missing", BadSource::Missing, 2},
+        {"a folder", BadSource::Folder, 1},
+        {"a FIFO", BadSource::Fifo, 1},
+        {"a path through a regular file", BadSource::ThroughRegularFile, 1},
+        {"a name longer than NAME_MAX", BadSource::NameTooLong, 1},
+        {"write-locked by another open", BadSource::WriteLocked, 1},
+        {"an empty entry", BadSource::EmptyName, 1},
+    };
+    for (const auto &c : cases) {
+        for (const bool exists : {true, false}) {
+            QTest::addRow("%s, destination %s", c.name, exists ? "exists" : "new") << c.kind << c.position << exists;
+        }
+    }
+}
+
+void ConcatenationChecksTest::sourceCannotBeOpened()
+{
+    QFETCH(BadSource, kind);
+    QFETCH(int, position);
+    QFETCH(bool, destinationExists);
+
+    QStringList sources
+        = {source(QStringLiteral("a.txt"), 1), source(QStringLiteral("b.txt"), 2), source(QStringLiteral("c.txt"), 3)};
+    if (position == 0)
+        sources.removeLast();
+    QString bad;
+    std::unique_ptr<ForeignLock> lock;
+    switch (kind) {
+    case BadSource::Missing:
+        bad = path(QStringLiteral("missing.txt"));
+        break;
+    case BadSource::Folder:
+        bad = path(QStringLiteral("folder"));
+        QVERIFY(QDir(m_dir->path()).mkdir(QStringLiteral("folder")));
+        break;
+    case BadSource::Fifo:
+        // Opening it to read would wait for a writer: the run must not.
+        bad = path(QStringLiteral("fifo"));
+        QVERIFY(makeFifo(bad));
+        break;
+    case BadSource::ThroughRegularFile:
+        bad = sources[0] + QStringLiteral("/x");
+        break;
+    case BadSource::NameTooLong:
+        bad = path(QString(NAME_MAX + 1, QLatin1Char('a')));
+        break;
+    case BadSource::WriteLocked:
+        bad = source(QStringLiteral("locked.txt"), 4);
+        lock = std::make_unique<ForeignLock>(bad, true);
+        QVERIFY(lock->locked());
+        break;
+    case BadSource::EmptyName:
+        break;
+    }
+    sources[position] = bad;
+
+    const QString destination = path(QStringLiteral("out.txt"));
+    if (destinationExists)
+        TestFiles::write(m_dir->path(), QStringLiteral("out.txt"), TestFiles::pattern(5000, 9));
+    const DestinationSnapshot before = DestinationSnapshot::of(destination);
+
+    FakeForm form;
+    form.entries = sources;
+    form.destination = destination;
+    leaveEarlierRunOnScreen(form);
+    const QString screen = visibleState(form);
+
+    QCOMPARE(errorOf([&] { VaiClick(form); }), QStringLiteral("Cannot open file ") + bad);
+
+    const DestinationSnapshot after = DestinationSnapshot::of(destination);
+    QVERIFY2(after == before, describe(after).constData());
+    QCOMPARE(visibleState(form), screen);
+    QVERIFY2(form.log.isEmpty(), qPrintable(form.log.join(QLatin1Char('\n'))));
+}
+
+void ConcatenationChecksTest::sourceIsTheDestination_data()
+{
+    QTest::addColumn<Spelling>("spelling");
+    QTest::addColumn<int>("position");
+    QTest::addColumn<bool>("destinationExists");
+
+    const struct
+    {
+        const char *name;
+        Spelling spelling;
+        bool canBeNew;
+    } cases[] = {
+        {"same path", Spelling::SamePath, true},
+        {"folder/./name", Spelling::DotSegment, true},
+        {"folder/../folder/name", Spelling::DotDotSegment, true},
+        {"a hard link to it", Spelling::HardLink, false},
+        {"a symbolic link to it", Spelling::SymbolicLink, true},
+        {"its name relative to the current folder", Spelling::RelativeName, true},
+    };
+    for (const auto &c : cases) {
+        QTest::addRow("%s, only source, destination exists", c.name) << c.spelling << 0 << true;
+        QTest::addRow("%s, second of three, destination exists", c.name) << c.spelling << 1 << true;
+        if (c.canBeNew)
+            QTest::addRow("%s, second of three, destination new", c.name) << c.spelling << 1 << false;
+    }
+}
+
+void ConcatenationChecksTest::sourceIsTheDestination()
+{
+    QFETCH(Spelling, spelling);
+    QFETCH(int, position);
+    QFETCH(bool, destinationExists);
+
+    QVERIFY(QDir(m_dir->path()).mkdir(QStringLiteral("sub")));
+    const QString destination = path(QStringLiteral("sub/out.txt"));
+    if (destinationExists)
+        TestFiles::write(path(QStringLiteral("sub")), QStringLiteral("out.txt"), TestFiles::pattern(4321, 5));
+
+    QString listed;
+    switch (spelling) {
+    case Spelling::SamePath:
+        listed = destination;
+        break;
+    case Spelling::DotSegment:
+        listed = path(QStringLiteral("sub/./out.txt"));
+        break;
+    case Spelling::DotDotSegment:
+        listed = path(QStringLiteral("sub/../sub/out.txt"));
+        break;
+    case Spelling::HardLink:
+        listed = path(QStringLiteral("hard.txt"));
+        QVERIFY(::link(QFile::encodeName(destination).constData(), QFile::encodeName(listed).constData()) == 0);
+        break;
+    case Spelling::SymbolicLink:
+        listed = path(QStringLiteral("soft.txt"));
+        QVERIFY(QFile::link(destination, listed));
+        break;
+    case Spelling::RelativeName:
+        QVERIFY(QDir::setCurrent(path(QStringLiteral("sub"))));
+        listed = QStringLiteral("out.txt");
+        break;
+    }
+    QStringList sources = {listed};
+    if (position > 0)
+        sources = {source(QStringLiteral("a.txt"), 1), listed, source(QStringLiteral("c.txt"), 3)};
+    const DestinationSnapshot before = DestinationSnapshot::of(destination);
+
+    FakeForm form;
+    form.entries = sources;
+    form.destination = destination;
+    leaveEarlierRunOnScreen(form);
+    const QString screen = visibleState(form);
+
+    QCOMPARE(errorOf([&] { VaiClick(form); }),
+             QStringLiteral("Il file di destinazione è anche uno dei file da concatenare: ") + listed);
+
+    // An existing destination keeps its bytes; one the run made is gone again.
+    const DestinationSnapshot after = DestinationSnapshot::of(destination);
+    QVERIFY2(after == before, describe(after).constData());
+    QCOMPARE(visibleState(form), screen);
+    QVERIFY2(form.log.isEmpty(), qPrintable(form.log.join(QLatin1Char('\n'))));
+}
+
+void ConcatenationChecksTest::firstFailingSourceIsReported_data()
+{
+    QTest::addColumn<bool>("missingFirst");
+
+    QTest::newRow("missing source listed before the destination") << true;
+    QTest::newRow("destination listed before a missing source") << false;
+}
+
+void ConcatenationChecksTest::firstFailingSourceIsReported()
+{
+    QFETCH(bool, missingFirst);
+
+    const QString destination = TestFiles::write(m_dir->path(), QStringLiteral("out.txt"), "old");
+    const QString missing = path(QStringLiteral("missing.txt"));
+    FakeForm form;
+    form.entries = missingFirst ? QStringList {missing, destination} : QStringList {destination, missing};
+    form.destination = destination;
+
+    QCOMPARE(errorOf([&] { VaiClick(form); }),
+             missingFirst
+                 ? QStringLiteral("Cannot open file ") + missing
+                 : QStringLiteral("Il file di destinazione è anche uno dei file da concatenare: ") + destination);
+    QCOMPARE(TestFiles::read(destination), QByteArray("old"));
+}
+
+void ConcatenationChecksTest::sourceSharedWithAnotherReaderIsJoined()
+{
+    const QString shared = source(QStringLiteral("shared.txt"), 1);
+    const QString other = source(QStringLiteral("other.txt"), 2);
+    ForeignLock reader(shared, false);
+    QVERIFY(reader.locked());
+
+    FakeForm form;
+    form.entries = {shared, other, shared};
+    form.destination = path(QStringLiteral("out.txt"));
+
+    QCOMPARE(errorOf([&] { VaiClick(form); }), kNoError);
+    QCOMPARE(TestFiles::read(form.destination),
+             TestFiles::read(shared) + TestFiles::read(other) + TestFiles::read(shared));
+}
+
+QTEST_MAIN(ConcatenationChecksTest)
+
+#include "ConcatenationChecksTest.moc"

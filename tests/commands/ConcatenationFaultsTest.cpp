@@ -1,0 +1,446 @@
+// The join against the machine's limits: a file size limit, a full disk and
+// a source past 4 GiB.
+//
+// Every run here happens in a forked child. The limits it sets can't all be
+// undone (a mount namespace, a user namespace), and the stream ignores
+// SIGXFSZ once per process: the parent never opens a stream, so each child
+// starts with that still to do and shows whether the stream does it.
+
+#include "ConcatenationRun.h"
+#include "Exception.h"
+#include "FakeForm.h"
+#include "TestFiles.h"
+
+#include <QDataStream>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <cerrno>
+#include <csignal>
+#include <cstring>
+#include <functional>
+#include <memory>
+
+#include <fcntl.h>
+#include <sched.h>
+#include <sys/mount.h>
+#include <sys/prctl.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/statvfs.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+namespace {
+
+const QString kWorking = QStringLiteral("Stò elaborando il file: ");
+const QString kDone = QStringLiteral("Operazione completata");
+const QString kBefore = QStringLiteral("Pronto");
+const QString kNoError = QStringLiteral("(no error)");
+constexpr qint64 kKiB = 1024;
+constexpr qint64 kMiB = 1024 * kKiB;
+constexpr qint64 kGiB = 1024 * kMiB;
+
+// What a child saw of its run, sent back to the parent through a pipe.
+struct ChildReport
+{
+    // Set when the child could not arrange its case on this machine.
+    QString skipReason;
+    QString error = kNoError;
+    qint64 currentProgress = 0;
+    qint64 currentMax = 0;
+    qint64 totalProgress = 0;
+    qint64 totalMax = 0;
+    QString totalText;
+    QString status;
+    qint64 messageBoxes = 0;
+    // Whatever else a case wants to bring back, by name.
+    QMap<QString, qint64> numbers;
+    QMap<QString, QString> texts;
+};
+
+QDataStream &operator<<(QDataStream &out, const ChildReport &r)
+{
+    return out << r.skipReason << r.error << r.currentProgress << r.currentMax << r.totalProgress << r.totalMax
+               << r.totalText << r.status << r.messageBoxes << r.numbers << r.texts;
+}
+
+QDataStream &operator>>(QDataStream &in, ChildReport &r)
+{
+    return in >> r.skipReason >> r.error >> r.currentProgress >> r.currentMax >> r.totalProgress >> r.totalMax
+        >> r.totalText >> r.status >> r.messageBoxes >> r.numbers >> r.texts;
+}
+
+// Runs the Vai command on the form and reads back what it left on screen.
+ChildReport runVai(FakeForm &form)
+{
+    ChildReport report;
+    try {
+        VaiClick(form);
+    } catch (const Exception &error) {
+        report.error = error.message();
+    }
+    report.currentProgress = form.progressione.progress();
+    report.currentMax = form.progressione.maxValue();
+    report.totalProgress = form.progressioneTotale.progress();
+    report.totalMax = form.progressioneTotale.maxValue();
+    report.totalText = form.progressioneTotale.text();
+    report.status = form.statusText();
+    report.messageBoxes = form.fakeDialogs.messageBoxes.size();
+    return report;
+}
+
+bool writeAll(int fd, const QByteArray &bytes)
+{
+    qsizetype done = 0;
+    while (done < bytes.size()) {
+        const ssize_t put = ::write(fd, bytes.constData() + done, static_cast<size_t>(bytes.size() - done));
+        if (put < 0 && errno == EINTR)
+            continue;
+        if (put <= 0)
+            return false;
+        done += put;
+    }
+    return true;
+}
+
+// Runs `body` in a forked child and brings its report back. A child that
+// dies comes back as an error naming the signal or exit code.
+ChildReport inChild(const std::function<ChildReport()> &body)
+{
+    int pipeEnds[2];
+    if (::pipe2(pipeEnds, O_CLOEXEC) != 0)
+        qFatal("pipe2: %s", std::strerror(errno));
+    std::fflush(stdout);
+    std::fflush(stderr);
+    const pid_t child = ::fork();
+    if (child < 0)
+        qFatal("fork: %s", std::strerror(errno));
+    if (child == 0) {
+        // A parent stopped by its watchdog takes its child along.
+        ::prctl(PR_SET_PDEATHSIG, SIGKILL);
+        ::close(pipeEnds[0]);
+        ChildReport report;
+        try {
+            report = body();
+        } catch (const std::exception &error) {
+            report.error = QStringLiteral("child threw: ") + QString::fromUtf8(error.what());
+        } catch (...) {
+            report.error = QStringLiteral("child threw something");
+        }
+        QByteArray bytes;
+        QDataStream out(&bytes, QIODevice::WriteOnly);
+        out << report;
+        ::_exit(writeAll(pipeEnds[1], bytes) ? 0 : 3);
+    }
+
+    ::close(pipeEnds[1]);
+    QByteArray bytes;
+    char buffer[4096];
+    for (;;) {
+        const ssize_t got = ::read(pipeEnds[0], buffer, sizeof buffer);
+        if (got < 0 && errno == EINTR)
+            continue;
+        if (got <= 0)
+            break;
+        bytes.append(buffer, got);
+    }
+    ::close(pipeEnds[0]);
+    int status = 0;
+    while (::waitpid(child, &status, 0) < 0 && errno == EINTR) { }
+
+    ChildReport report;
+    if (WIFSIGNALED(status)) {
+        report.error = QStringLiteral("child killed by signal %1 (%2)")
+                           .arg(WTERMSIG(status))
+                           .arg(QString::fromUtf8(::strsignal(WTERMSIG(status))));
+    } else if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) {
+        report.error = QStringLiteral("child exited with status %1").arg(WEXITSTATUS(status));
+    } else {
+        QDataStream in(bytes);
+        in >> report;
+    }
+    return report;
+}
+
+QString systemError(const char *what)
+{
+    return QStringLiteral("%1: %2").arg(QString::fromUtf8(what), QString::fromUtf8(std::strerror(errno)));
+}
+
+bool writeSmallFile(const char *path, const QByteArray &text)
+{
+    const int fd = ::open(path, O_WRONLY | O_CLOEXEC);
+    if (fd < 0)
+        return false;
+    const bool ok = writeAll(fd, text);
+    return ::close(fd) == 0 && ok;
+}
+
+// In the child: a mount namespace of its own, owned by a user namespace of
+// its own, and a tmpfs of `bytes` over `folder`. Empty on success, else why not.
+QString mountSmallTmpfs(const QString &folder, qint64 bytes)
+{
+    const uid_t uid = ::getuid();
+    const gid_t gid = ::getgid();
+    if (::unshare(CLONE_NEWUSER | CLONE_NEWNS) != 0)
+        return systemError("unshare(CLONE_NEWUSER | CLONE_NEWNS)");
+    // Our own ids inside, so files on the new tmpfs can be made.
+    if (!writeSmallFile("/proc/self/setgroups", "deny")
+        || !writeSmallFile("/proc/self/uid_map", QByteArray("0 ") + QByteArray::number(uid) + " 1")
+        || !writeSmallFile("/proc/self/gid_map", QByteArray("0 ") + QByteArray::number(gid) + " 1"))
+        return systemError("writing the id maps");
+    // Nothing mounted here may show in the parent's namespace.
+    if (::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0)
+        return systemError("making mounts private");
+    const QByteArray options = "size=" + QByteArray::number(bytes);
+    if (::mount("tmpfs", QFile::encodeName(folder).constData(), "tmpfs", MS_NOSUID | MS_NODEV, options.constData())
+        != 0)
+        return systemError("mounting a tmpfs");
+    return {};
+}
+
+QByteArray readAt(const QString &path, qint64 offset, qint64 count)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly) || !file.seek(offset))
+        return {};
+    return file.read(count);
+}
+
+} // namespace
+
+class ConcatenationFaultsTest final : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void init();
+    void cleanup();
+
+    void fileSizeLimitStopsTheJoin_data();
+    void fileSizeLimitStopsTheJoin();
+    void fullDiskStopsTheJoin_data();
+    void fullDiskStopsTheJoin();
+    void sourcePast4GiBIsJoined();
+
+private:
+    QString path(const QString &name) const { return m_dir->filePath(name); }
+
+    std::unique_ptr<QTemporaryDir> m_dir;
+};
+
+void ConcatenationFaultsTest::init()
+{
+    m_dir = std::make_unique<QTemporaryDir>();
+    QVERIFY2(m_dir->isValid(), qPrintable(m_dir->errorString()));
+}
+
+void ConcatenationFaultsTest::cleanup()
+{
+    m_dir.reset();
+}
+
+void ConcatenationFaultsTest::fileSizeLimitStopsTheJoin_data()
+{
+    QTest::addColumn<qint64>("limit");
+
+    // Sources of 2 MiB + 3 and 500000 bytes.
+    QTest::newRow("limit inside the first source") << kMiB + 12345;
+    QTest::newRow("limit at a 64 KiB edge") << 3 * 64 * kKiB;
+    QTest::newRow("limit at the end of the first source") << 2 * kMiB + 3;
+    QTest::newRow("limit inside the second source") << 2 * kMiB + 3 + 1000;
+    QTest::newRow("limit of one byte") << qint64 {1};
+}
+
+void ConcatenationFaultsTest::fileSizeLimitStopsTheJoin()
+{
+    QFETCH(qint64, limit);
+
+    const QByteArray first = TestFiles::pattern(2 * kMiB + 3, 1);
+    const QByteArray second = TestFiles::pattern(500000, 2);
+    FakeForm form;
+    form.entries = {TestFiles::write(m_dir->path(), QStringLiteral("first.bin"), first),
+                    TestFiles::write(m_dir->path(), QStringLiteral("second.bin"), second)};
+    form.destination = path(QStringLiteral("out.bin"));
+    form.statusBar.setSimpleText(kBefore);
+
+    const ChildReport report = inChild([&] {
+        // As the program would start: the default action of SIGXFSZ ends the
+        // process, unless the stream turns it off as it should. The limit
+        // goes with the child.
+        std::signal(SIGXFSZ, SIG_DFL);
+        struct rlimit fileSize = {};
+        ::getrlimit(RLIMIT_FSIZE, &fileSize);
+        fileSize.rlim_cur = static_cast<rlim_t>(limit);
+        if (::setrlimit(RLIMIT_FSIZE, &fileSize) != 0) {
+            ChildReport refused;
+            refused.skipReason = systemError("setrlimit(RLIMIT_FSIZE)");
+            return refused;
+        }
+        return runVai(form);
+    });
+    if (!report.skipReason.isEmpty())
+        QSKIP(qPrintable(QStringLiteral("Can't lower the file size limit here: ") + report.skipReason));
+
+    QCOMPARE(report.error, QStringLiteral("Stream write error"));
+    const QByteArray written = TestFiles::read(form.destination);
+    QCOMPARE(qint64 {written.size()}, limit);
+    QVERIFY(written == (first + second).left(limit));
+
+    // The gauges counted exactly the bytes that reached the file.
+    QCOMPARE(report.totalProgress, limit);
+    QCOMPARE(report.totalMax, qint64 {first.size() + second.size()});
+    // Stopped inside the first source, or at the second one's start or inside it.
+    const bool inFirst = limit < first.size();
+    QCOMPARE(report.currentProgress, inFirst ? limit : limit - first.size());
+    QCOMPARE(report.currentMax, qint64 {inFirst ? first.size() : second.size()});
+    QCOMPARE(report.status, kWorking);
+    QCOMPARE(report.messageBoxes, qint64 {0});
+}
+
+void ConcatenationFaultsTest::fullDiskStopsTheJoin_data()
+{
+    QTest::addColumn<qint64>("firstSize");
+
+    // A 256 KiB disk; the second source is 1 MiB.
+    QTest::newRow("empty source, then one too big for the disk") << qint64 {0};
+    QTest::newRow("a source that fits, then one too big for the disk") << 100 * kKiB;
+}
+
+void ConcatenationFaultsTest::fullDiskStopsTheJoin()
+{
+    QFETCH(qint64, firstSize);
+
+    const QByteArray first = TestFiles::pattern(firstSize, 1);
+    const QByteArray second = TestFiles::pattern(kMiB, 2);
+    const QByteArray all = first + second;
+    QVERIFY(QDir(m_dir->path()).mkdir(QStringLiteral("small")));
+    const QString disk = path(QStringLiteral("small"));
+    FakeForm form;
+    form.entries = {TestFiles::write(m_dir->path(), QStringLiteral("first.bin"), first),
+                    TestFiles::write(m_dir->path(), QStringLiteral("second.bin"), second)};
+    form.destination = disk + QStringLiteral("/out.bin");
+    form.statusBar.setSimpleText(kBefore);
+
+    const ChildReport report = inChild([&] {
+        const QString refused = mountSmallTmpfs(disk, 256 * kKiB);
+        if (!refused.isEmpty()) {
+            ChildReport skipped;
+            skipped.skipReason = refused;
+            return skipped;
+        }
+        ChildReport result = runVai(form);
+        // The tmpfs is only seen from in here.
+        const QByteArray written = TestFiles::read(form.destination);
+        result.numbers[QStringLiteral("written")] = written.size();
+        result.numbers[QStringLiteral("prefix")] = written == all.left(written.size()) ? 1 : 0;
+        return result;
+    });
+    if (!report.skipReason.isEmpty())
+        QSKIP(qPrintable(QStringLiteral("No private tmpfs to fill here (user or mount namespaces not allowed): ")
+                         + report.skipReason));
+
+    QCOMPARE(report.error, QStringLiteral("Stream write error"));
+    const qint64 written = report.numbers.value(QStringLiteral("written"));
+    QVERIFY2(written >= firstSize && written < all.size(), qPrintable(QString::number(written)));
+    QCOMPARE(report.numbers.value(QStringLiteral("prefix")), qint64 {1});
+    QCOMPARE(report.totalProgress, written);
+    QCOMPARE(report.currentProgress, written - firstSize);
+    QCOMPARE(report.currentMax, qint64 {second.size()});
+    QCOMPARE(report.status, written > 0 ? kWorking : kBefore);
+    QCOMPARE(report.messageBoxes, qint64 {0});
+    // The mount stayed in the child.
+    QVERIFY(!QFileInfo::exists(form.destination));
+}
+
+void ConcatenationFaultsTest::sourcePast4GiBIsJoined()
+{
+    const qint64 bigSize = 3 * kGiB + 7;
+    const QByteArray small = TestFiles::pattern(1000, 2);
+    const qint64 total = bigSize + small.size();
+
+    // A sparse file: a few marked bytes, holes in between.
+    const QString big = path(QStringLiteral("big.bin"));
+    const struct
+    {
+        qint64 offset;
+        char byte;
+    } marks[] = {{0, 'A'},        {64 * kKiB, 'B'},      {kGiB - 1, 'C'},   {2 * kGiB - 1, 'D'},
+                 {2 * kGiB, 'E'}, {bigSize - 1000, 'F'}, {bigSize - 1, 'G'}};
+    {
+        const int fd = ::open(QFile::encodeName(big).constData(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+        QVERIFY(fd >= 0);
+        const bool sized = ::ftruncate(fd, bigSize) == 0;
+        const QString why = systemError("ftruncate");
+        if (!sized) {
+            ::close(fd);
+            QSKIP(qPrintable(QStringLiteral("No file of 3 GiB here: ") + why));
+        }
+        for (const auto &mark : marks)
+            QCOMPARE(::pwrite(fd, &mark.byte, 1, mark.offset), ssize_t {1});
+        QCOMPARE(::close(fd), 0);
+    }
+    const QString smallPath = TestFiles::write(m_dir->path(), QStringLiteral("small.bin"), small);
+
+    // The destination may come out sparse or may not: make sure there is
+    // room for all of it.
+    struct statvfs disk = {};
+    QCOMPARE(::statvfs(QFile::encodeName(m_dir->path()).constData(), &disk), 0);
+    const auto freeBytes = static_cast<qint64>(disk.f_bavail) * static_cast<qint64>(disk.f_frsize);
+    if (freeBytes < total + 256 * kMiB)
+        QSKIP(qPrintable(QStringLiteral("Only %1 MiB free beside the test folder; a 3 GiB destination needs %2 MiB")
+                             .arg(freeBytes / kMiB)
+                             .arg((total + 256 * kMiB) / kMiB)));
+
+    FakeForm form;
+    form.entries = {big, smallPath};
+    form.destination = path(QStringLiteral("out.bin"));
+    const ChildReport report = inChild([&] {
+        ChildReport seen;
+        int opened = 0;
+        form.onMaxValue = [&](Gauge gauge, qint64 value) {
+            if (gauge != Gauge::Progressione)
+                return;
+            const QString key = QStringLiteral("source %1").arg(++opened);
+            seen.numbers[key + QStringLiteral(" maximum")] = value;
+            // How the total stood once the big source was in.
+            seen.numbers[key + QStringLiteral(" total before")] = form.progressioneTotale.progress();
+            seen.texts[key + QStringLiteral(" total before")] = form.progressioneTotale.text();
+        };
+        ChildReport result = runVai(form);
+        result.numbers.insert(seen.numbers);
+        result.texts.insert(seen.texts);
+        return result;
+    });
+
+    QCOMPARE(report.error, kNoError);
+    QCOMPARE(report.messageBoxes, qint64 {1});
+    QCOMPARE(report.totalMax, total);
+    QCOMPARE(report.totalProgress, total);
+    QCOMPARE(report.totalText, QStringLiteral("100%"));
+    QCOMPARE(report.numbers.value(QStringLiteral("source 1 maximum")), bigSize);
+    QCOMPARE(report.numbers.value(QStringLiteral("source 2 maximum")), qint64 {small.size()});
+    QCOMPARE(report.numbers.value(QStringLiteral("source 2 total before")), bigSize);
+    // 3221225479 of 3221226479 bytes: 99.99996%, shown truncated.
+    QCOMPARE(report.texts.value(QStringLiteral("source 2 total before")), QStringLiteral("99%"));
+    QCOMPARE(report.currentProgress, qint64 {small.size()});
+    QCOMPARE(report.currentMax, qint64 {small.size()});
+
+    const QString out = form.destination;
+    QCOMPARE(QFileInfo(out).size(), total);
+    for (const auto &mark : marks)
+        QCOMPARE(readAt(out, mark.offset, 1), QByteArray(1, mark.byte));
+    // Holes come out as zeros, in their places.
+    QCOMPARE(readAt(out, 1, 4), QByteArray(4, '\0'));
+    QCOMPARE(readAt(out, 2 * kGiB + 1, 4096), QByteArray(4096, '\0'));
+    QCOMPARE(readAt(out, bigSize - 8, 7), QByteArray(7, '\0'));
+    QCOMPARE(readAt(out, bigSize, small.size()), small);
+}
+
+QTEST_MAIN(ConcatenationFaultsTest)
+
+#include "ConcatenationFaultsTest.moc"

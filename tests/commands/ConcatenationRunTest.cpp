@@ -1,0 +1,505 @@
+// The join once its checks pass: the destination's bytes, the gauges and the
+// status text block by block, sources that change between the sizing pass
+// and the copy, and how often the gauges paint during a run.
+
+#include "ConcatenationRun.h"
+#include "Exception.h"
+#include "FakeForm.h"
+#include "TestFiles.h"
+
+#include <QElapsedTimer>
+#include <QEvent>
+#include <QFile>
+#include <QFileInfo>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QThread>
+
+#include <algorithm>
+#include <functional>
+#include <memory>
+
+namespace {
+
+const QString kWorking = QStringLiteral("Stò elaborando il file: ");
+const QString kDone = QStringLiteral("Operazione completata");
+const QString kBefore = QStringLiteral("Pronto");
+const QString kNoError = QStringLiteral("(no error)");
+constexpr qint64 kKiB = 1024;
+constexpr qint64 kMiB = 1024 * kKiB;
+
+QString errorOf(const std::function<void()> &run)
+{
+    try {
+        run();
+    } catch (const Exception &error) {
+        return error.message();
+    }
+    return kNoError;
+}
+
+// The fake window, seen from inside: every progress value the run sets is
+// shown to `onProgress` before the gauge takes it.
+class ObservedForm final : public FormOperations
+{
+public:
+    FakeForm fake;
+    std::function<void(Gauge, qint64)> onProgress;
+
+    int entryCount() const override { return fake.entryCount(); }
+    QString entry(int index) const override { return fake.entry(index); }
+    void replaceEntry(int index, const QString &text) override { fake.replaceEntry(index, text); }
+    void deleteEntry(int index) override { fake.deleteEntry(index); }
+    void deleteAllEntries() override { fake.deleteAllEntries(); }
+    void appendEntries(const QStringList &texts) override { fake.appendEntries(texts); }
+    int focusedPosition() const override { return fake.focusedPosition(); }
+    void setFocusedPosition(int index) override { fake.setFocusedPosition(index); }
+    int selectedCount() const override { return fake.selectedCount(); }
+    bool isSelected(int index) const override { return fake.isSelected(index); }
+    void markSelected(int index) override { fake.markSelected(index); }
+    QString destinationText() const override { return fake.destinationText(); }
+    void setDestinationText(const QString &text) override { fake.setDestinationText(text); }
+    void setControlEnabled(Control control, bool enabled) override { fake.setControlEnabled(control, enabled); }
+    void FormCreate() override { fake.FormCreate(); }
+    qint64 progress(Gauge gauge) const override { return fake.progress(gauge); }
+    void setProgress(Gauge gauge, qint64 value) override
+    {
+        if (onProgress)
+            onProgress(gauge, value);
+        fake.setProgress(gauge, value);
+    }
+    void setMaxValue(Gauge gauge, qint64 value) override { fake.setMaxValue(gauge, value); }
+    void setStatusText(const QString &text) override { fake.setStatusText(text); }
+    Dialogs &dialogs() override { return fake.dialogs(); }
+};
+
+// Where a gauge stands, as a person reads it.
+struct GaugeReading
+{
+    qint64 progress = 0;
+    qint64 maxValue = 0;
+    QString text;
+
+    static GaugeReading of(const TGauge &gauge) { return {gauge.progress(), gauge.maxValue(), gauge.text()}; }
+    // Where a byte-by-byte copy leaves a gauge after `done` of `maxValue` bytes.
+    static GaugeReading after(qint64 done, qint64 maxValue)
+    {
+        const qint64 shown = std::min(done, maxValue);
+        return {shown, maxValue, QString::number(maxValue > 0 ? 100 * shown / maxValue : 0) + QLatin1Char('%')};
+    }
+    bool operator==(const GaugeReading &other) const = default;
+};
+
+char *toString(const GaugeReading &reading)
+{
+    return qstrdup(
+        qPrintable(QStringLiteral("%1/%2 (%3)").arg(reading.progress).arg(reading.maxValue).arg(reading.text)));
+}
+
+// Watches a run block by block: each advance of a gauge must match the bytes
+// the destination gained, and the status must say the run is working. Also
+// keeps where the current gauge stood as each source's copy ended.
+class BlockWatch
+{
+public:
+    BlockWatch(ObservedForm &form, QString destination)
+        : m_form(form)
+        , m_destination(std::move(destination))
+    {
+        form.onProgress = [this](Gauge gauge, qint64 value) { see(gauge, value); };
+    }
+
+    QStringList faults;
+    QList<GaugeReading> sourceEnds;
+    int blocks = 0;
+
+    // The current gauge after the last source the run started.
+    void finish()
+    {
+        if (m_started > 0)
+            sourceEnds.append(GaugeReading::of(m_form.fake.progressione));
+    }
+
+private:
+    void see(Gauge gauge, qint64 value)
+    {
+        const qint64 written = QFileInfo(m_destination).size();
+        if (gauge == Gauge::Progressione) {
+            if (value == 0) {
+                // A source's copy starts; the gauge still shows the one before.
+                if (m_started++ > 0)
+                    sourceEnds.append(GaugeReading::of(m_form.fake.progressione));
+                m_base = written;
+            } else if (value != written - m_base) {
+                faults.append(QStringLiteral("current gauge set to %1 with %2 bytes of the source written")
+                                  .arg(value)
+                                  .arg(written - m_base));
+            }
+            return;
+        }
+        if (value == 0)
+            return;
+        ++blocks;
+        if (value != written)
+            faults.append(QStringLiteral("total gauge set to %1 with %2 bytes written").arg(value).arg(written));
+        if (m_form.fake.statusText() != kWorking)
+            faults.append(QStringLiteral("status \"%1\" at a block's end").arg(m_form.fake.statusText()));
+    }
+
+    ObservedForm &m_form;
+    QString m_destination;
+    qint64 m_base = 0;
+    int m_started = 0;
+};
+
+class PaintCounter final : public QObject
+{
+public:
+    explicit PaintCounter(QWidget *widget) { widget->installEventFilter(this); }
+
+    int paints = 0;
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (event->type() == QEvent::Paint)
+            ++paints;
+        return QObject::eventFilter(watched, event);
+    }
+};
+
+enum class Change { Grow, Shrink, Remove };
+
+} // namespace
+
+Q_DECLARE_METATYPE(Change)
+
+class ConcatenationRunTest final : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void init();
+    void cleanup();
+
+    void joinsSourcesInListOrder_data();
+    void joinsSourcesInListOrder();
+    void sourceChangesBetweenThePasses_data();
+    void sourceChangesBetweenThePasses();
+    void sourceShrinksDuringItsCopy_data();
+    void sourceShrinksDuringItsCopy();
+    void gaugesPaintAtMostOncePerShownStep();
+
+private:
+    QString path(const QString &name) const { return m_dir->filePath(name); }
+    // Files of the given sizes, each with bytes of its own.
+    QStringList makeSources(const QList<qint64> &sizes);
+
+    std::unique_ptr<QTemporaryDir> m_dir;
+};
+
+void ConcatenationRunTest::init()
+{
+    m_dir = std::make_unique<QTemporaryDir>();
+    QVERIFY2(m_dir->isValid(), qPrintable(m_dir->errorString()));
+}
+
+void ConcatenationRunTest::cleanup()
+{
+    m_dir.reset();
+}
+
+QStringList ConcatenationRunTest::makeSources(const QList<qint64> &sizes)
+{
+    QStringList paths;
+    for (qsizetype i = 0; i < sizes.size(); ++i) {
+        const int seed = static_cast<int>(i) + 1;
+        paths.append(TestFiles::write(m_dir->path(), QStringLiteral("source%1.bin").arg(seed),
+                                      TestFiles::pattern(sizes.at(i), seed)));
+    }
+    return paths;
+}
+
+void ConcatenationRunTest::joinsSourcesInListOrder_data()
+{
+    QTest::addColumn<QList<qint64>>("sizes");
+    QTest::addColumn<QList<int>>("listed");
+    QTest::addColumn<qint64>("existingDestination");
+
+    const qint64 none = -1;
+    QTest::newRow("one byte") << QList<qint64> {1} << QList<int> {0} << none;
+    QTest::newRow("empty source between two") << QList<qint64> {10, 0, 20} << QList<int> {0, 1, 2} << none;
+    QTest::newRow("around 64 KiB") << QList<qint64> {65535, 65536, 65537} << QList<int> {0, 1, 2} << none;
+    QTest::newRow("around 1 MiB") << QList<qint64> {kMiB - 1, kMiB, kMiB + 1} << QList<int> {0, 1, 2} << none;
+    QTest::newRow("a byte, then 3 MiB and 5") << QList<qint64> {1, 3 * kMiB + 5} << QList<int> {0, 1} << none;
+    QTest::newRow("listed in another order") << QList<qint64> {100, 65537, 7} << QList<int> {2, 0, 1} << none;
+    QTest::newRow("same path twice") << QList<qint64> {70000} << QList<int> {0, 0} << none;
+    QTest::newRow("same path again after another") << QList<qint64> {5, kMiB + 1} << QList<int> {0, 1, 0} << none;
+    QTest::newRow("only empty sources") << QList<qint64> {0, 0} << QList<int> {0, 1} << none;
+    QTest::newRow("longer destination replaced whole") << QList<qint64> {100, 200} << QList<int> {0, 1} << 2 * kMiB;
+    QTest::newRow("destination replaced by nothing") << QList<qint64> {0} << QList<int> {0} << qint64 {1000};
+    QTest::newRow("shorter destination replaced") << QList<qint64> {kMiB + 1} << QList<int> {0} << qint64 {10};
+}
+
+void ConcatenationRunTest::joinsSourcesInListOrder()
+{
+    QFETCH(QList<qint64>, sizes);
+    QFETCH(QList<int>, listed);
+    QFETCH(qint64, existingDestination);
+
+    const QStringList paths = makeSources(sizes);
+    QStringList entries;
+    QByteArray expected;
+    for (const int index : listed) {
+        entries.append(paths.at(index));
+        expected += TestFiles::read(paths.at(index));
+    }
+    const qint64 total = expected.size();
+    const QString destination = path(QStringLiteral("out.bin"));
+    if (existingDestination >= 0)
+        TestFiles::write(m_dir->path(), QStringLiteral("out.bin"), TestFiles::pattern(existingDestination, 99));
+
+    ObservedForm form;
+    form.fake.entries = entries;
+    form.fake.destination = destination;
+    form.fake.statusBar.setSimpleText(kBefore);
+    BlockWatch watch(form, destination);
+
+    QCOMPARE(errorOf([&] { VaiClick(form); }), kNoError);
+    watch.finish();
+
+    QCOMPARE(QFileInfo(destination).size(), total);
+    QVERIFY(TestFiles::read(destination) == expected);
+    QVERIFY2(watch.faults.isEmpty(), qPrintable(watch.faults.join(QLatin1Char('\n'))));
+
+    QList<GaugeReading> expectedEnds;
+    for (const int index : listed)
+        expectedEnds.append(GaugeReading::after(sizes.at(index), sizes.at(index)));
+    QCOMPARE(watch.sourceEnds, expectedEnds);
+    QCOMPARE(GaugeReading::of(form.fake.progressioneTotale), GaugeReading::after(total, total));
+
+    // Working while bytes moved, then the acknowledgement, in this order.
+    QCOMPARE(form.fake.log.contains(QStringLiteral("status: ") + kWorking), total > 0);
+    const QStringList ending
+        = {QStringLiteral("beep"), QStringLiteral("status: ") + kDone, QStringLiteral("message: ") + kDone};
+    QCOMPARE(form.fake.log.mid(form.fake.log.size() - 3), ending);
+    QCOMPARE(form.fake.fakeDialogs.beeps, 1);
+    QVERIFY(form.fake.fakeDialogs.errorBoxes.isEmpty());
+}
+
+void ConcatenationRunTest::sourceChangesBetweenThePasses_data()
+{
+    QTest::addColumn<QList<qint64>>("sizes");
+    QTest::addColumn<int>("changed");
+    QTest::addColumn<Change>("change");
+    QTest::addColumn<qint64>("amount");
+
+    const QList<qint64> two = {300000, 200000};
+    QTest::newRow("first of two grows") << two << 0 << Change::Grow << qint64 {100001};
+    QTest::newRow("last of two grows") << two << 1 << Change::Grow << qint64 {65536};
+    QTest::newRow("empty source grows") << QList<qint64> {1000, 0} << 1 << Change::Grow << qint64 {70000};
+    QTest::newRow("first of two shrinks") << two << 0 << Change::Shrink << qint64 {123457};
+    QTest::newRow("last of two shrinks") << two << 1 << Change::Shrink << qint64 {99999};
+    QTest::newRow("last of two shrinks to nothing") << two << 1 << Change::Shrink << qint64 {0};
+    QTest::newRow("first of two removed") << two << 0 << Change::Remove << qint64 {0};
+    QTest::newRow("middle of three removed")
+        << QList<qint64> {300000, 200000, 100000} << 1 << Change::Remove << qint64 {0};
+    QTest::newRow("removed after an empty source") << QList<qint64> {0, 200000} << 1 << Change::Remove << qint64 {0};
+}
+
+void ConcatenationRunTest::sourceChangesBetweenThePasses()
+{
+    QFETCH(QList<qint64>, sizes);
+    QFETCH(int, changed);
+    QFETCH(Change, change);
+    QFETCH(qint64, amount);
+
+    const QStringList paths = makeSources(sizes);
+    const QString target = paths.at(changed);
+    qint64 measured = 0;
+    for (const qint64 size : sizes)
+        measured += size;
+
+    // What each source holds when the copy reaches it, and what the run
+    // should leave behind.
+    QList<QByteArray> contents;
+    for (const QString &source : paths)
+        contents.append(TestFiles::read(source));
+    const QByteArray grown = TestFiles::pattern(amount, 77);
+    QByteArray expected;
+    QString expectedError = kNoError;
+    for (qsizetype i = 0; i < contents.size(); ++i) {
+        if (i == changed && change == Change::Remove) {
+            expectedError = QStringLiteral("Cannot open file ") + target;
+            break;
+        }
+        if (i == changed)
+            contents[i] = change == Change::Grow ? contents.at(i) + grown : contents.at(i).left(amount);
+        expected += contents.at(i);
+    }
+
+    const QString destination = path(QStringLiteral("out.bin"));
+    ObservedForm form;
+    form.fake.entries = paths;
+    form.fake.destination = destination;
+    form.fake.statusBar.setSimpleText(kBefore);
+    BlockWatch watch(form, destination);
+    bool changedInTime = false;
+    form.fake.onMaxValue = [&](Gauge gauge, qint64) {
+        // The total's maximum is set once every source has been measured.
+        if (gauge != Gauge::ProgressioneTotale)
+            return;
+        QFile file(target);
+        switch (change) {
+        case Change::Grow:
+            changedInTime = file.open(QIODevice::Append) && file.write(grown) == grown.size();
+            break;
+        case Change::Shrink:
+            changedInTime = file.resize(amount);
+            break;
+        case Change::Remove:
+            changedInTime = file.remove();
+            break;
+        }
+    };
+
+    QCOMPARE(errorOf([&] { VaiClick(form); }), expectedError);
+    watch.finish();
+    QVERIFY(changedInTime);
+
+    QCOMPARE(QFileInfo(destination).size(), qint64 {expected.size()});
+    QVERIFY(TestFiles::read(destination) == expected);
+    QVERIFY2(watch.faults.isEmpty(), qPrintable(watch.faults.join(QLatin1Char('\n'))));
+
+    // Each source copied was copied whole, at the size it had by then.
+    QList<GaugeReading> expectedEnds;
+    for (qsizetype i = 0; i < contents.size() && !(i == changed && change == Change::Remove); ++i)
+        expectedEnds.append(GaugeReading::after(contents.at(i).size(), contents.at(i).size()));
+    QCOMPARE(watch.sourceEnds, expectedEnds);
+    // The total keeps the measured size as its maximum: a grown source stops
+    // it at 100%, a shrunk or missing one leaves it short.
+    QCOMPARE(GaugeReading::of(form.fake.progressioneTotale), GaugeReading::after(expected.size(), measured));
+
+    QCOMPARE(form.fake.statusText(), expectedError != kNoError ? (expected.isEmpty() ? kBefore : kWorking) : kDone);
+    QCOMPARE(form.fake.fakeDialogs.messageBoxes, expectedError != kNoError ? QStringList() : QStringList {kDone});
+}
+
+void ConcatenationRunTest::sourceShrinksDuringItsCopy_data()
+{
+    QTest::addColumn<QList<qint64>>("sizes");
+    QTest::addColumn<int>("changed");
+    QTest::addColumn<qint64>("newSize");
+
+    // Sources over one block long, cut once their first block has landed:
+    // the copy reads on to the new end and finds no more.
+    QTest::newRow("3 MiB source cut just past its first block") << QList<qint64> {3 * kMiB + 5} << 0 << kMiB + 1;
+    QTest::newRow("second of two, cut to its first block") << QList<qint64> {1000, 2 * kMiB + 3} << 1 << kMiB;
+    QTest::newRow("first of two, one byte short") << QList<qint64> {2 * kMiB + 1, 1000} << 0 << 2 * kMiB;
+}
+
+void ConcatenationRunTest::sourceShrinksDuringItsCopy()
+{
+    QFETCH(QList<qint64>, sizes);
+    QFETCH(int, changed);
+    QFETCH(qint64, newSize);
+
+    const QStringList paths = makeSources(sizes);
+    QByteArray expected;
+    for (int i = 0; i < changed; ++i)
+        expected += TestFiles::read(paths.at(i));
+    expected += TestFiles::read(paths.at(changed)).left(newSize);
+    qint64 measured = 0;
+    for (const qint64 size : sizes)
+        measured += size;
+
+    const QString destination = path(QStringLiteral("out.bin"));
+    ObservedForm form;
+    form.fake.entries = paths;
+    form.fake.destination = destination;
+    form.fake.statusBar.setSimpleText(kBefore);
+    BlockWatch watch(form, destination);
+    // The watch sees every progress value first; once the changed source's
+    // first block is in, the file is cut under the run's feet.
+    int started = -1;
+    bool cut = false;
+    const auto watchProgress = form.onProgress;
+    form.onProgress = [&](Gauge gauge, qint64 value) {
+        watchProgress(gauge, value);
+        if (gauge != Gauge::Progressione)
+            return;
+        if (value == 0)
+            ++started;
+        else if (started == changed && !cut)
+            cut = QFile::resize(paths.at(changed), newSize);
+    };
+
+    QCOMPARE(errorOf([&] { VaiClick(form); }), QStringLiteral("Stream read error"));
+    QVERIFY(cut);
+
+    QVERIFY(TestFiles::read(destination) == expected);
+    QVERIFY2(watch.faults.isEmpty(), qPrintable(watch.faults.join(QLatin1Char('\n'))));
+    // Stopped where a byte-by-byte copy would have found the end.
+    QCOMPARE(GaugeReading::of(form.fake.progressione), GaugeReading::after(newSize, sizes.at(changed)));
+    QCOMPARE(GaugeReading::of(form.fake.progressioneTotale), GaugeReading::after(expected.size(), measured));
+    QCOMPARE(form.fake.statusText(), expected.isEmpty() ? kBefore : kWorking);
+    QVERIFY(form.fake.fakeDialogs.messageBoxes.isEmpty());
+}
+
+void ConcatenationRunTest::gaugesPaintAtMostOncePerShownStep()
+{
+    // Big enough for the run to last several frames; the bytes don't matter here.
+    const QList<qint64> sizes = {40 * kMiB, 24 * kMiB + 3, 0, 8 * kMiB};
+    FakeForm form;
+    for (qsizetype i = 0; i < sizes.size(); ++i) {
+        form.entries.append(
+            TestFiles::write(m_dir->path(), QStringLiteral("source%1.bin").arg(i), QByteArray(sizes.at(i), 'x')));
+    }
+    form.destination = path(QStringLiteral("out.bin"));
+    for (TGauge *gauge : {&form.progressione, &form.progressioneTotale}) {
+        gauge->resize(300, 20);
+        gauge->show();
+        QVERIFY(QTest::qWaitForWindowExposed(gauge));
+    }
+    QCoreApplication::processEvents();
+    PaintCounter current(&form.progressione);
+    PaintCounter total(&form.progressioneTotale);
+    // Both gauges' last paints are a frame old when the run starts, so its
+    // first changes are painted at once.
+    QThread::msleep(static_cast<unsigned long>(TGauge::kFrameMilliseconds + 2));
+
+    QElapsedTimer run;
+    run.start();
+    Controlla(form, &form.entries, form.destination);
+    const qint64 runMilliseconds = run.elapsed();
+    const int currentDuringRun = current.paints;
+    const int totalDuringRun = total.paints;
+    QCoreApplication::processEvents();
+
+    // Two bounds on each gauge's paints during the run:
+    // - by steps: a gauge shows at most 101 whole percentages over one range,
+    //   and may paint once more for the reset and once for the new maximum:
+    //   102 per source for the current gauge, 102 for the total. A gauge (or
+    //   a run) that painted every block would go past this;
+    // - by frames: no two paints of a gauge less than a frame apart, so at
+    //   most one plus one per frame the run lasted.
+    // Afterwards the event loop paints at most each gauge's last change.
+    qInfo("run of %lld ms; paints during it: current %d, total %d; after it: current %d, total %d",
+          static_cast<long long>(runMilliseconds), currentDuringRun, totalDuringRun, current.paints, total.paints);
+    const auto sources = static_cast<int>(sizes.size());
+    const auto frames = static_cast<int>(runMilliseconds / TGauge::kFrameMilliseconds);
+    QVERIFY(currentDuringRun <= 102 * sources);
+    QVERIFY(totalDuringRun <= 102);
+    QVERIFY(currentDuringRun <= 1 + frames);
+    QVERIFY(totalDuringRun <= 1 + frames);
+    QVERIFY(current.paints <= currentDuringRun + 1);
+    QVERIFY(total.paints <= totalDuringRun + 1);
+
+    // The run never went back to the event loop, yet both gauges showed it.
+    QVERIFY(currentDuringRun >= 1);
+    QVERIFY(totalDuringRun >= 1);
+    QCOMPARE(form.progressioneTotale.text(), QStringLiteral("100%"));
+}
+
+QTEST_MAIN(ConcatenationRunTest)
+
+#include "ConcatenationRunTest.moc"
