@@ -8,7 +8,6 @@
 
 #include <algorithm>
 #include <limits>
-#include <optional>
 
 namespace {
 
@@ -58,6 +57,7 @@ void copySource(FormOperations &form, TFileStream &destination, const QString &p
     form.setProgress(Gauge::Progressione, 0);
     form.setMaxValue(Gauge::Progressione, size);
 
+    // Measured afresh: what is copied is the source as it is now.
     qint64 remaining = source.size();
     while (remaining > 0) {
         const qint64 block

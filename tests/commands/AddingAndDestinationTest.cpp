@@ -32,19 +32,6 @@ QStringList paths(std::initializer_list<const char *> texts)
     return result;
 }
 
-void setUp(FakeForm &form, const Given &given)
-{
-    form.entries = given.entries;
-    form.selected = QList<bool>(given.entries.size(), false);
-    for (const int row : given.selected)
-        form.selected[row] = true;
-    form.focused = given.focused;
-    form.destination = given.destination;
-    for (const Control control : kDependentControls)
-        form.enabled[control] = given.available;
-    form.log.clear();
-}
-
 void verifyAvailability(const FakeForm &form, bool available)
 {
     for (const Control control : kDependentControls)

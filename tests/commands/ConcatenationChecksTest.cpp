@@ -2,9 +2,10 @@
 // message, and that a refusal leaves the destination, the gauges and the
 // status bar exactly as they were.
 
+#include "CommandErrors.h"
 #include "ConcatenationRun.h"
-#include "Exception.h"
 #include "FakeForm.h"
+#include "JoinConstants.h"
 #include "TestFiles.h"
 
 #include <QDir>
@@ -15,7 +16,6 @@
 #include <QTest>
 
 #include <climits>
-#include <functional>
 #include <memory>
 
 #include <fcntl.h>
@@ -26,20 +26,6 @@ namespace {
 
 const QString kNoSources = QStringLiteral("Devi inserire dei file da concatenare");
 const QString kNoDestination = QStringLiteral("Devi indicare il nome del file di destinazione");
-const QString kDone = QStringLiteral("Operazione completata");
-
-const QString kNoError = QStringLiteral("(no error)");
-
-// The message a run threw, or kNoError when it went through.
-QString errorOf(const std::function<void()> &run)
-{
-    try {
-        run();
-    } catch (const Exception &error) {
-        return error.message();
-    }
-    return kNoError;
-}
 
 // Another open of a file holding a lock on all of it, as a second copy of
 // the program would.
@@ -120,6 +106,28 @@ QByteArray describe(const DestinationSnapshot &shot)
     if (!shot.isFile)
         return "present, not a regular file";
     return "file of " + QByteArray::number(shot.bytes.size()) + " bytes, starting " + shot.bytes.left(16).toHex();
+}
+
+// Runs Vai on a window that lists `sources` and names `destination`, with an
+// earlier run's gauges and status still on screen, and checks that it stops
+// with `message` and leaves the destination, the screen and the log as they
+// were: an existing destination keeps its bytes, one the run made is gone again.
+void verifyRefused(const QStringList &sources, const QString &destination, const QString &message)
+{
+    const DestinationSnapshot before = DestinationSnapshot::of(destination);
+
+    FakeForm form;
+    form.entries = sources;
+    form.destination = destination;
+    leaveEarlierRunOnScreen(form);
+    const QString screen = visibleState(form);
+
+    QCOMPARE(errorOf([&] { VaiClick(form); }), message);
+
+    const DestinationSnapshot after = DestinationSnapshot::of(destination);
+    QVERIFY2(after == before, describe(after).constData());
+    QCOMPARE(visibleState(form), screen);
+    QVERIFY2(form.log.isEmpty(), qPrintable(form.log.join(QLatin1Char('\n'))));
 }
 
 bool makeFifo(const QString &path)
@@ -287,21 +295,11 @@ void ConcatenationChecksTest::destinationCannotBeCreated()
         QVERIFY(lock->locked());
         break;
     }
-    const DestinationSnapshot before = DestinationSnapshot::of(destination);
 
-    FakeForm form;
-    form.entries = sources;
-    form.destination = destination;
-    leaveEarlierRunOnScreen(form);
-    const QString screen = visibleState(form);
-
-    QCOMPARE(errorOf([&] { VaiClick(form); }), QStringLiteral("Cannot create file ") + destination);
-
-    const DestinationSnapshot after = DestinationSnapshot::of(destination);
-    QVERIFY2(after == before, describe(after).constData());
+    verifyRefused(sources, destination, QStringLiteral("Cannot create file ") + destination);
+    if (QTest::currentTestFailed())
+        return;
     QCOMPARE(TestFiles::read(sources[0]) + TestFiles::read(sources[1]), sourceBytes);
-    QCOMPARE(visibleState(form), screen);
-    QVERIFY2(form.log.isEmpty(), qPrintable(form.log.join(QLatin1Char('\n'))));
 }
 
 void ConcatenationChecksTest::sourceCannotBeOpened_data()
@@ -377,20 +375,8 @@ void ConcatenationChecksTest::sourceCannotBeOpened()
     const QString destination = path(QStringLiteral("out.txt"));
     if (destinationExists)
         TestFiles::write(m_dir->path(), QStringLiteral("out.txt"), TestFiles::pattern(5000, 9));
-    const DestinationSnapshot before = DestinationSnapshot::of(destination);
 
-    FakeForm form;
-    form.entries = sources;
-    form.destination = destination;
-    leaveEarlierRunOnScreen(form);
-    const QString screen = visibleState(form);
-
-    QCOMPARE(errorOf([&] { VaiClick(form); }), QStringLiteral("Cannot open file ") + bad);
-
-    const DestinationSnapshot after = DestinationSnapshot::of(destination);
-    QVERIFY2(after == before, describe(after).constData());
-    QCOMPARE(visibleState(form), screen);
-    QVERIFY2(form.log.isEmpty(), qPrintable(form.log.join(QLatin1Char('\n'))));
+    verifyRefused(sources, destination, QStringLiteral("Cannot open file ") + bad);
 }
 
 void ConcatenationChecksTest::sourceIsTheDestination_data()
@@ -458,22 +444,9 @@ void ConcatenationChecksTest::sourceIsTheDestination()
     QStringList sources = {listed};
     if (position > 0)
         sources = {source(QStringLiteral("a.txt"), 1), listed, source(QStringLiteral("c.txt"), 3)};
-    const DestinationSnapshot before = DestinationSnapshot::of(destination);
 
-    FakeForm form;
-    form.entries = sources;
-    form.destination = destination;
-    leaveEarlierRunOnScreen(form);
-    const QString screen = visibleState(form);
-
-    QCOMPARE(errorOf([&] { VaiClick(form); }),
-             QStringLiteral("Il file di destinazione è anche uno dei file da concatenare: ") + listed);
-
-    // An existing destination keeps its bytes; one the run made is gone again.
-    const DestinationSnapshot after = DestinationSnapshot::of(destination);
-    QVERIFY2(after == before, describe(after).constData());
-    QCOMPARE(visibleState(form), screen);
-    QVERIFY2(form.log.isEmpty(), qPrintable(form.log.join(QLatin1Char('\n'))));
+    verifyRefused(sources, destination,
+                  QStringLiteral("Il file di destinazione è anche uno dei file da concatenare: ") + listed);
 }
 
 void ConcatenationChecksTest::firstFailingSourceIsReported_data()

@@ -6,9 +6,10 @@
 // SIGXFSZ once per process: the parent never opens a stream, so each child
 // starts with that still to do and shows whether the stream does it.
 
+#include "CommandErrors.h"
 #include "ConcatenationRun.h"
-#include "Exception.h"
 #include "FakeForm.h"
+#include "JoinConstants.h"
 #include "TestFiles.h"
 
 #include <QDataStream>
@@ -35,14 +36,6 @@
 #include <unistd.h>
 
 namespace {
-
-const QString kWorking = QStringLiteral("Stò elaborando il file: ");
-const QString kDone = QStringLiteral("Operazione completata");
-const QString kBefore = QStringLiteral("Pronto");
-const QString kNoError = QStringLiteral("(no error)");
-constexpr qint64 kKiB = 1024;
-constexpr qint64 kMiB = 1024 * kKiB;
-constexpr qint64 kGiB = 1024 * kMiB;
 
 // What a child saw of its run, sent back to the parent through a pipe.
 struct ChildReport
@@ -78,11 +71,7 @@ QDataStream &operator>>(QDataStream &in, ChildReport &r)
 ChildReport runVai(FakeForm &form)
 {
     ChildReport report;
-    try {
-        VaiClick(form);
-    } catch (const Exception &error) {
-        report.error = error.message();
-    }
+    report.error = errorOf([&] { VaiClick(form); });
     report.currentProgress = form.progressione.progress();
     report.currentMax = form.progressione.maxValue();
     report.totalProgress = form.progressioneTotale.progress();

@@ -3,12 +3,13 @@
 // and the copy, and how often the gauges paint during a run.
 
 #include "ConcatenationRun.h"
-#include "Exception.h"
+#include "CommandErrors.h"
+#include "EventCounter.h"
 #include "FakeForm.h"
+#include "JoinConstants.h"
 #include "TestFiles.h"
 
 #include <QElapsedTimer>
-#include <QEvent>
 #include <QFile>
 #include <QFileInfo>
 #include <QTemporaryDir>
@@ -21,28 +22,20 @@
 
 namespace {
 
-const QString kWorking = QStringLiteral("Stò elaborando il file: ");
-const QString kDone = QStringLiteral("Operazione completata");
-const QString kBefore = QStringLiteral("Pronto");
-const QString kNoError = QStringLiteral("(no error)");
-constexpr qint64 kKiB = 1024;
-constexpr qint64 kMiB = 1024 * kKiB;
-
-QString errorOf(const std::function<void()> &run)
-{
-    try {
-        run();
-    } catch (const Exception &error) {
-        return error.message();
-    }
-    return kNoError;
-}
-
 // The fake window, seen from inside: every progress value the run sets is
 // shown to `onProgress` before the gauge takes it.
 class ObservedForm final : public FormOperations
 {
 public:
+    // A window that lists `entries` and names `destination`, with a status
+    // text from before the run.
+    ObservedForm(const QStringList &entries, const QString &destination)
+    {
+        fake.entries = entries;
+        fake.destination = destination;
+        fake.statusBar.setSimpleText(kBefore);
+    }
+
     FakeForm fake;
     std::function<void(Gauge, qint64)> onProgress;
 
@@ -152,22 +145,6 @@ private:
     int m_started = 0;
 };
 
-class PaintCounter final : public QObject
-{
-public:
-    explicit PaintCounter(QWidget *widget) { widget->installEventFilter(this); }
-
-    int paints = 0;
-
-protected:
-    bool eventFilter(QObject *watched, QEvent *event) override
-    {
-        if (event->type() == QEvent::Paint)
-            ++paints;
-        return QObject::eventFilter(watched, event);
-    }
-};
-
 enum class Change { Grow, Shrink, Remove };
 
 } // namespace
@@ -259,10 +236,7 @@ void ConcatenationRunTest::joinsSourcesInListOrder()
     if (existingDestination >= 0)
         TestFiles::write(m_dir->path(), QStringLiteral("out.bin"), TestFiles::pattern(existingDestination, 99));
 
-    ObservedForm form;
-    form.fake.entries = entries;
-    form.fake.destination = destination;
-    form.fake.statusBar.setSimpleText(kBefore);
+    ObservedForm form(entries, destination);
     BlockWatch watch(form, destination);
 
     QCOMPARE(errorOf([&] { VaiClick(form); }), kNoError);
@@ -339,10 +313,7 @@ void ConcatenationRunTest::sourceChangesBetweenThePasses()
     }
 
     const QString destination = path(QStringLiteral("out.bin"));
-    ObservedForm form;
-    form.fake.entries = paths;
-    form.fake.destination = destination;
-    form.fake.statusBar.setSimpleText(kBefore);
+    ObservedForm form(paths, destination);
     BlockWatch watch(form, destination);
     bool changedInTime = false;
     form.fake.onMaxValue = [&](Gauge gauge, qint64) {
@@ -413,10 +384,7 @@ void ConcatenationRunTest::sourceShrinksDuringItsCopy()
         measured += size;
 
     const QString destination = path(QStringLiteral("out.bin"));
-    ObservedForm form;
-    form.fake.entries = paths;
-    form.fake.destination = destination;
-    form.fake.statusBar.setSimpleText(kBefore);
+    ObservedForm form(paths, destination);
     BlockWatch watch(form, destination);
     // The watch sees every progress value first; once the changed source's
     // first block is in, the file is cut under the run's feet.
@@ -461,8 +429,8 @@ void ConcatenationRunTest::gaugesPaintAtMostOncePerShownStep()
         QVERIFY(QTest::qWaitForWindowExposed(gauge));
     }
     QCoreApplication::processEvents();
-    PaintCounter current(&form.progressione);
-    PaintCounter total(&form.progressioneTotale);
+    EventCounter current(&form.progressione, QEvent::Paint);
+    EventCounter total(&form.progressioneTotale, QEvent::Paint);
     // Both gauges' last paints are a frame old when the run starts, so its
     // first changes are painted at once.
     QThread::msleep(static_cast<unsigned long>(TGauge::kFrameMilliseconds + 2));
@@ -471,8 +439,8 @@ void ConcatenationRunTest::gaugesPaintAtMostOncePerShownStep()
     run.start();
     Controlla(form, &form.entries, form.destination);
     const qint64 runMilliseconds = run.elapsed();
-    const int currentDuringRun = current.paints;
-    const int totalDuringRun = total.paints;
+    const int currentDuringRun = current.count();
+    const int totalDuringRun = total.count();
     QCoreApplication::processEvents();
 
     // Two bounds on each gauge's paints during the run:
@@ -484,15 +452,15 @@ void ConcatenationRunTest::gaugesPaintAtMostOncePerShownStep()
     //   most one plus one per frame the run lasted.
     // Afterwards the event loop paints at most each gauge's last change.
     qInfo("run of %lld ms; paints during it: current %d, total %d; after it: current %d, total %d",
-          static_cast<long long>(runMilliseconds), currentDuringRun, totalDuringRun, current.paints, total.paints);
+          static_cast<long long>(runMilliseconds), currentDuringRun, totalDuringRun, current.count(), total.count());
     const auto sources = static_cast<int>(sizes.size());
     const auto frames = static_cast<int>(runMilliseconds / TGauge::kFrameMilliseconds);
     QVERIFY(currentDuringRun <= 102 * sources);
     QVERIFY(totalDuringRun <= 102);
     QVERIFY(currentDuringRun <= 1 + frames);
     QVERIFY(totalDuringRun <= 1 + frames);
-    QVERIFY(current.paints <= currentDuringRun + 1);
-    QVERIFY(total.paints <= totalDuringRun + 1);
+    QVERIFY(current.count() <= currentDuringRun + 1);
+    QVERIFY(total.count() <= totalDuringRun + 1);
 
     // The run never went back to the event loop, yet both gauges showed it.
     QVERIFY(currentDuringRun >= 1);

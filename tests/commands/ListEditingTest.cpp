@@ -98,19 +98,6 @@ Expected emptiedWindow()
             .log = clearedAll()};
 }
 
-void setUp(FakeForm &form, const Given &given)
-{
-    form.entries = given.entries;
-    form.selected = QList<bool>(given.entries.size(), false);
-    for (const int row : given.selected)
-        form.selected[row] = true;
-    form.focused = given.focused;
-    form.destination = given.destination;
-    for (const Control control : kDependentControls)
-        form.enabled[control] = given.available;
-    form.log.clear();
-}
-
 void run(FakeForm &form, Command command)
 {
     switch (command) {

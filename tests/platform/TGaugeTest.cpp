@@ -2,10 +2,9 @@
 // the join plans its blocks around, and when it paints.
 
 #include "TGauge.h"
+#include "EventCounter.h"
 #include "GaugeMath.h"
 
-#include <QElapsedTimer>
-#include <QEvent>
 #include <QTest>
 #include <QThread>
 
@@ -15,27 +14,6 @@ namespace {
 
 constexpr qint64 kGiB = qint64 {1} << 30;
 constexpr qint64 kMax64 = std::numeric_limits<qint64>::max();
-
-// Counts the paint events a widget receives.
-class PaintCounter final : public QObject
-{
-public:
-    explicit PaintCounter(QWidget *widget) { widget->installEventFilter(this); }
-
-    int paints = 0;
-    // Started as each paint arrives, a little before the gauge starts its own.
-    QElapsedTimer sinceLastPaint;
-
-protected:
-    bool eventFilter(QObject *watched, QEvent *event) override
-    {
-        if (event->type() == QEvent::Paint) {
-            ++paints;
-            sinceLastPaint.start();
-        }
-        return QObject::eventFilter(watched, event);
-    }
-};
 
 // Lets more than a frame go by without returning to the event loop, as a
 // long command does between two blocks.
@@ -285,7 +263,7 @@ void TGaugeTest::sameShownPercentDoesNotPaint()
     gauge.setMaxValue(1000);
     gauge.setProgress(10);
     showGauge(gauge);
-    PaintCounter counter(&gauge);
+    EventCounter counter(&gauge, QEvent::Paint);
 
     outlastFrame();
     for (qint64 value = 11; value < 20; ++value)
@@ -293,20 +271,20 @@ void TGaugeTest::sameShownPercentDoesNotPaint()
     gauge.setMaxValue(1000);
     gauge.setMinValue(0);
     QCOMPARE(gauge.text(), QStringLiteral("1%"));
-    QCOMPARE(counter.paints, 0);
+    QCOMPARE(counter.count(), 0);
 
     // Nothing was left for the event loop either.
     QCoreApplication::processEvents();
-    QCOMPARE(counter.paints, 0);
+    QCOMPARE(counter.count(), 0);
 
     // At the top, asking for more is no change.
     gauge.setProgress(1000);
     QCoreApplication::processEvents();
-    const int atFull = counter.paints;
+    const int atFull = counter.count();
     outlastFrame();
     gauge.setProgress(5000);
     QCoreApplication::processEvents();
-    QCOMPARE(counter.paints, atFull);
+    QCOMPARE(counter.count(), atFull);
 }
 
 void TGaugeTest::changeAfterAFramePaintsAtOnce()
@@ -314,22 +292,22 @@ void TGaugeTest::changeAfterAFramePaintsAtOnce()
     TGauge gauge;
     gauge.setMaxValue(1000);
     showGauge(gauge);
-    PaintCounter counter(&gauge);
+    EventCounter counter(&gauge, QEvent::Paint);
 
     // No event loop between the changes: each is painted by the call itself.
     outlastFrame();
     gauge.setProgress(20);
-    QCOMPARE(counter.paints, 1);
+    QCOMPARE(counter.count(), 1);
     QCOMPARE(gauge.text(), QStringLiteral("2%"));
 
     outlastFrame();
     gauge.setMaxValue(4000);
-    QCOMPARE(counter.paints, 2);
+    QCOMPARE(counter.count(), 2);
     QCOMPARE(gauge.text(), QStringLiteral("0%"));
 
     outlastFrame();
     gauge.setMinValue(10);
-    QCOMPARE(counter.paints, 3);
+    QCOMPARE(counter.count(), 3);
 }
 
 void TGaugeTest::changeWithinAFrameWaitsForTheEventLoop()
@@ -337,27 +315,28 @@ void TGaugeTest::changeWithinAFrameWaitsForTheEventLoop()
     TGauge gauge;
     gauge.setMaxValue(1000);
     showGauge(gauge);
-    PaintCounter counter(&gauge);
+    EventCounter counter(&gauge, QEvent::Paint);
 
     // The second change must come within a frame of the first one's paint;
     // a machine too busy to manage that now and then gets a few more tries.
     for (int attempt = 0; attempt < 20; ++attempt) {
         gauge.setProgress(0);
         QCoreApplication::processEvents();
-        const int before = counter.paints;
+        const int before = counter.count();
         outlastFrame();
         gauge.setProgress(500);
-        const int afterFirst = counter.paints;
+        const int afterFirst = counter.count();
         QCOMPARE(afterFirst, before + 1);
 
         gauge.setProgress(510);
-        if (counter.sinceLastPaint.elapsed() >= TGauge::kFrameMilliseconds)
+        // The counter's clock starts a little before the gauge's own.
+        if (counter.sinceLast().elapsed() >= TGauge::kFrameMilliseconds)
             continue;
-        QCOMPARE(counter.paints, afterFirst);
+        QCOMPARE(counter.count(), afterFirst);
         QCOMPARE(gauge.text(), QStringLiteral("51%"));
 
         QCoreApplication::processEvents();
-        QCOMPARE(counter.paints, afterFirst + 1);
+        QCOMPARE(counter.count(), afterFirst + 1);
         return;
     }
     QSKIP("This machine never made two gauge changes within one frame; the deferral can't be observed here");

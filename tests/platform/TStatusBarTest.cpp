@@ -2,30 +2,10 @@
 // again costs nothing.
 
 #include "TStatusBar.h"
+#include "EventCounter.h"
 
-#include <QEvent>
 #include <QLabel>
 #include <QTest>
-
-namespace {
-
-class PaintCounter final : public QObject
-{
-public:
-    explicit PaintCounter(QWidget *widget) { widget->installEventFilter(this); }
-
-    int paints = 0;
-
-protected:
-    bool eventFilter(QObject *watched, QEvent *event) override
-    {
-        if (event->type() == QEvent::Paint)
-            ++paints;
-        return QObject::eventFilter(watched, event);
-    }
-};
-
-} // namespace
 
 class TStatusBarTest final : public QObject
 {
@@ -45,11 +25,11 @@ void TStatusBarTest::newTextIsPaintedAtOnce()
     QCoreApplication::processEvents();
     auto *panel = bar.findChild<QLabel *>(QStringLiteral("simplePanel"));
     QVERIFY(panel);
-    PaintCounter counter(panel);
+    EventCounter counter(panel, QEvent::Paint);
 
     bar.setSimpleText(QStringLiteral("Stò elaborando il file: "));
     // No event loop ran: a command busy for minutes still shows it.
-    QVERIFY(counter.paints >= 1);
+    QVERIFY(counter.count() >= 1);
     QCOMPARE(bar.simpleText(), QStringLiteral("Stò elaborando il file: "));
     QCOMPARE(panel->text(), QStringLiteral("Stò elaborando il file: "));
     QCOMPARE(bar.accessibleDescription(), QStringLiteral("Stò elaborando il file: "));
@@ -65,15 +45,15 @@ void TStatusBarTest::sameTextAgainDoesNothing()
     QCoreApplication::processEvents();
     auto *panel = bar.findChild<QLabel *>(QStringLiteral("simplePanel"));
     QVERIFY(panel);
-    PaintCounter panelPaints(panel);
-    PaintCounter barPaints(&bar);
+    EventCounter panelPaints(panel, QEvent::Paint);
+    EventCounter barPaints(&bar, QEvent::Paint);
 
     for (int i = 0; i < 50; ++i)
         bar.setSimpleText(QStringLiteral("Operazione completata"));
-    QCOMPARE(panelPaints.paints, 0);
+    QCOMPARE(panelPaints.count(), 0);
     QCoreApplication::processEvents();
-    QCOMPARE(panelPaints.paints, 0);
-    QCOMPARE(barPaints.paints, 0);
+    QCOMPARE(panelPaints.count(), 0);
+    QCOMPARE(barPaints.count(), 0);
     QCOMPARE(bar.simpleText(), QStringLiteral("Operazione completata"));
     QCOMPARE(bar.accessibleDescription(), QStringLiteral("Operazione completata"));
 }

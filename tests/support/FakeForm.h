@@ -69,3 +69,21 @@ private:
 };
 
 QString controlName(Control control);
+
+// Leaves the fake window as `given` describes it: its entries, the rows
+// selected, the focused position, the destination, and whether the dependent
+// controls are available; then clears the log, so that it holds only what
+// comes next. Each test describes the window with a struct of its own, with
+// the defaults that suit its cases.
+template<class Given> void setUp(FakeForm &form, const Given &given)
+{
+    form.entries = given.entries;
+    form.selected = QList<bool>(given.entries.size(), false);
+    for (const int row : given.selected)
+        form.selected[row] = true;
+    form.focused = given.focused;
+    form.destination = given.destination;
+    for (const Control control : kDependentControls)
+        form.enabled[control] = given.available;
+    form.log.clear();
+}

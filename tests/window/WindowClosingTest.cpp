@@ -1,6 +1,7 @@
 // Every way of closing the window closes it at once, asking nothing, with
 // or without files in the list.
 
+#include "EventCounter.h"
 #include "WindowHarness.h"
 
 #include <QAction>
@@ -9,21 +10,6 @@
 #include <QTest>
 
 namespace {
-
-// Counts the close requests the window receives and whether it let them through.
-class CloseWatcher final : public QObject
-{
-public:
-    int requests = 0;
-
-protected:
-    bool eventFilter(QObject *watched, QEvent *event) override
-    {
-        if (event->type() == QEvent::Close)
-            ++requests;
-        return QObject::eventFilter(watched, event);
-    }
-};
 
 enum class Way { Button, MenuItem, Key, SystemMenu };
 
@@ -86,8 +72,7 @@ void WindowClosingTest::everyWayClosesTheWindow()
     if (withFiles)
         m_window->addFiles({QStringLiteral("uno.txt"), QStringLiteral("due.txt")});
     QVERIFY(m_window->showActive());
-    CloseWatcher watcher;
-    form.installEventFilter(&watcher);
+    EventCounter closeRequests(&form, QEvent::Close);
 
     switch (way) {
     case Way::Button: {
@@ -112,7 +97,7 @@ void WindowClosingTest::everyWayClosesTheWindow()
     }
 
     QTRY_VERIFY(!form.isVisible());
-    QCOMPARE(watcher.requests, 1);
+    QCOMPARE(closeRequests.count(), 1);
     QCOMPARE(m_window->dialogs.errorBoxes, QStringList());
     QCOMPARE(m_window->dialogs.messageBoxes, QStringList());
     QCOMPARE(m_window->dialogs.openSettings.size(), qsizetype {withFiles ? 1 : 0});
