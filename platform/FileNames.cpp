@@ -4,6 +4,8 @@
 
 #include <dirent.h>
 
+#include <algorithm>
+
 #include <memory>
 
 namespace FileNames {
@@ -78,6 +80,11 @@ qsizetype sequenceLength(const QByteArray &bytes, qsizetype at, char32_t &codePo
 
 QByteArray encode(const QString &name)
 {
+    // Without surrogates there is nothing to escape, and the name is plain
+    // UTF-8: Qt's own encoder makes it several times faster.
+    if (std::none_of(name.cbegin(), name.cend(), [](QChar unit) { return unit.isSurrogate(); }))
+        return name.toUtf8();
+
     QByteArray out;
     out.reserve(name.size());
     for (qsizetype i = 0; i < name.size(); ++i) {

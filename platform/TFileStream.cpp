@@ -65,27 +65,23 @@ bool lockWholeFile(int fd, short type)
     return result == 0 || (errno != EAGAIN && errno != EACCES);
 }
 
-// Leaves a descriptor opened with O_NONBLOCK in ordinary blocking mode.
+// Leaves a descriptor opened with O_NONBLOCK in ordinary blocking mode. Of
+// the flags our own opens set, O_NONBLOCK is the only one F_SETFL changes,
+// so clearing them all takes one call instead of a read and a write.
 void clearNonBlocking(int fd)
 {
-    const int flags = ::fcntl(fd, F_GETFL);
-    if (flags >= 0)
-        ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK);
+    ::fcntl(fd, F_SETFL, 0);
 }
 
 } // namespace
 
-TFileStream::TFileStream(int fd, QString path, bool created)
+TFileStream::TFileStream(int fd, QString path, bool created, const struct stat &info)
     : m_fd(fd)
     , m_path(std::move(path))
     , m_created(created)
-{
-    struct stat info = {};
-    if (::fstat(m_fd, &info) == 0) {
-        m_device = info.st_dev;
-        m_inode = info.st_ino;
-    }
-}
+    , m_device(info.st_dev)
+    , m_inode(info.st_ino)
+{ }
 
 TFileStream TFileStream::createDestination(const QString &path)
 {
@@ -114,17 +110,16 @@ TFileStream TFileStream::createDestination(const QString &path)
         throw Exception(cannotCreate(path));
     }
     clearNonBlocking(fd);
-    return TFileStream(fd, path, created);
+    return TFileStream(fd, path, created, info);
 }
 
-TFileStream TFileStream::openSource(const QString &path, const TFileStream *exclusiveHolder)
+int TFileStream::openCheckedSource(const QString &path, const TFileStream *exclusiveHolder, struct stat &info)
 {
     const QByteArray name = FileNames::encode(path);
     const int fd = name.isEmpty() ? -1 : openRetrying(name, O_RDONLY | O_NONBLOCK | O_NOCTTY);
     if (fd < 0)
         throw Exception(cannotOpen(path));
 
-    struct stat info = {};
     if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
         closeQuietly(fd);
         throw Exception(cannotOpen(path));
@@ -137,8 +132,23 @@ TFileStream TFileStream::openSource(const QString &path, const TFileStream *excl
         closeQuietly(fd);
         throw Exception(cannotOpen(path));
     }
+    return fd;
+}
+
+TFileStream TFileStream::openSource(const QString &path, const TFileStream *exclusiveHolder)
+{
+    struct stat info = {};
+    const int fd = openCheckedSource(path, exclusiveHolder, info);
     clearNonBlocking(fd);
-    return TFileStream(fd, path, false);
+    return TFileStream(fd, path, false, info);
+}
+
+qint64 TFileStream::checkSource(const QString &path, const TFileStream *exclusiveHolder)
+{
+    // Never read, so it can stay non-blocking.
+    struct stat info = {};
+    closeQuietly(openCheckedSource(path, exclusiveHolder, info));
+    return info.st_size;
 }
 
 TFileStream::TFileStream(TFileStream &&other) noexcept
@@ -181,10 +191,17 @@ qint64 TFileStream::size() const
 
 void TFileStream::truncate()
 {
-    int result;
-    do {
-        result = ::ftruncate(m_fd, 0);
-    } while (result < 0 && errno == EINTR);
+    // An empty file is left alone: on ext4 a truncation to zero marks the
+    // file for a flush of all its data when it is closed (the safeguard for
+    // programs that rewrite a file in place), a wait the join need not pay
+    // for a destination it has just created.
+    struct stat info = {};
+    int result = ::fstat(m_fd, &info);
+    if (result == 0 && info.st_size != 0) {
+        do {
+            result = ::ftruncate(m_fd, 0);
+        } while (result < 0 && errno == EINTR);
+    }
     if (result != 0 || ::lseek(m_fd, 0, SEEK_SET) != 0)
         throw Exception(QStringLiteral("Stream write error"));
 }

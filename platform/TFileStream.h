@@ -2,6 +2,7 @@
 
 #include <QString>
 
+#include <sys/stat.h>
 #include <sys/types.h>
 
 #include <memory>
@@ -33,6 +34,10 @@ public:
     // Throws "Cannot open file %1".
     static TFileStream openSource(const QString &path, const TFileStream *exclusiveHolder = nullptr);
 
+    // Makes every check openSource makes, then closes the file again and
+    // gives its size. Throws as openSource does.
+    static qint64 checkSource(const QString &path, const TFileStream *exclusiveHolder = nullptr);
+
     TFileStream(TFileStream &&other) noexcept;
     TFileStream &operator=(TFileStream &&other) noexcept;
     TFileStream(const TFileStream &) = delete;
@@ -58,7 +63,10 @@ public:
     void close();
 
 private:
-    TFileStream(int fd, QString path, bool created);
+    TFileStream(int fd, QString path, bool created, const struct stat &info);
+    // openSource up to the point where the descriptor is ready: still
+    // non-blocking, with the shared lock taken.
+    static int openCheckedSource(const QString &path, const TFileStream *exclusiveHolder, struct stat &info);
     CopyOutcome copyWithBuffer(TFileStream &source, qint64 count, CopyOutcome outcome);
 
     int m_fd = -1;
