@@ -26,14 +26,14 @@ struct GaugeTrack
     qint64 maxValue;
 };
 
-qint64 nextBlockSize(const FormOperations &form, qint64 remaining, std::initializer_list<GaugeTrack> gauges)
+qint64 nextBlockSize(const FormOperations &form, qint64 copied, qint64 remaining,
+                     std::initializer_list<GaugeTrack> gauges)
 {
     // Any other end falls on a whole number of blocks into the source, so a
     // block cut short at a step is followed by a short one that brings the
     // copy back in line: the kernel copies runs on such boundaries markedly
     // faster (a sixth less system time for large files) than runs that
     // straddle them.
-    const qint64 copied = form.progress(Gauge::Progressione);
     qint64 block = std::min(remaining, kMaxBlock - copied % kMaxBlock);
     for (const GaugeTrack &track : gauges) {
         const qint64 step = GaugeMath::distanceToNextStep(0, track.maxValue, form.progress(track.gauge));
@@ -63,11 +63,12 @@ void copySource(FormOperations &form, TFileStream &destination, const QString &p
     form.setProgress(Gauge::Progressione, 0);
     form.setMaxValue(Gauge::Progressione, size);
 
-    // Measured afresh: what is copied is the source as it is now.
+    // Measured once more as the copy starts: that many bytes are copied.
     qint64 remaining = source.size();
+    qint64 copied = 0;
     while (remaining > 0) {
-        const qint64 block
-            = nextBlockSize(form, remaining, {{Gauge::Progressione, size}, {Gauge::ProgressioneTotale, totalMax}});
+        const qint64 block = nextBlockSize(form, copied, remaining,
+                                           {{Gauge::Progressione, size}, {Gauge::ProgressioneTotale, totalMax}});
         const TFileStream::CopyOutcome outcome = destination.copyFrom(source, block);
         if (outcome.copied > 0) {
             advance(form, Gauge::Progressione, outcome.copied);
@@ -76,6 +77,7 @@ void copySource(FormOperations &form, TFileStream &destination, const QString &p
         }
         if (outcome.fault != TFileStream::CopyOutcome::Fault::None)
             fail(outcome.fault);
+        copied += outcome.copied;
         remaining -= outcome.copied;
     }
 }

@@ -8,22 +8,21 @@
 
 #include <new>
 
-void runGuarded(Dialogs &dialogs, const std::function<void()> &command) noexcept
+void showCommandError(Dialogs &dialogs, const std::exception_ptr &error) noexcept
 {
-    QString message;
     try {
-        command();
-        return;
-    } catch (const Exception &error) {
-        message = error.message();
-    } catch (const std::bad_alloc &) {
-        message = QStringLiteral("Out of memory");
-    } catch (const std::exception &error) {
-        message = QString::fromUtf8(error.what());
-    } catch (...) {
-        message = QStringLiteral("Errore inatteso");
-    }
-    try {
+        QString message;
+        try {
+            std::rethrow_exception(error);
+        } catch (const Exception &thrown) {
+            message = thrown.message();
+        } catch (const std::bad_alloc &) {
+            message = QStringLiteral("Out of memory");
+        } catch (const std::exception &thrown) {
+            message = QString::fromUtf8(thrown.what());
+        } catch (...) {
+            message = QStringLiteral("Errore inatteso");
+        }
         dialogs.errorBox(errorBoxText(message));
     } catch (...) {
         // Nothing is left to tell the user with; the loop goes on.

@@ -1,10 +1,20 @@
 #pragma once
 
-#include <functional>
+#include <exception>
 
 class Dialogs;
+
+// Shows what a command threw in an error box, the message with its full stop.
+void showCommandError(Dialogs &dialogs, const std::exception_ptr &error) noexcept;
 
 // Runs one command for the message loop: whatever the command throws ends
 // here, in an error box, and control goes back to the loop. No exception
 // ever crosses into Qt.
-void runGuarded(Dialogs &dialogs, const std::function<void()> &command) noexcept;
+template<typename Command> void runGuarded(Dialogs &dialogs, Command &&command) noexcept
+{
+    try {
+        command();
+    } catch (...) {
+        showCommandError(dialogs, std::current_exception());
+    }
+}

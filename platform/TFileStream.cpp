@@ -65,12 +65,12 @@ bool lockWholeFile(int fd, short type)
     return result == 0 || (errno != EAGAIN && errno != EACCES);
 }
 
-// Leaves a descriptor opened with O_NONBLOCK in ordinary blocking mode. Of
-// the flags our own opens set, O_NONBLOCK is the only one F_SETFL changes,
-// so clearing them all takes one call instead of a read and a write.
+// Leaves a descriptor opened with O_NONBLOCK in ordinary blocking mode.
 void clearNonBlocking(int fd)
 {
-    ::fcntl(fd, F_SETFL, 0);
+    const int flags = ::fcntl(fd, F_GETFL);
+    if (flags >= 0)
+        ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK);
 }
 
 } // namespace
@@ -269,6 +269,6 @@ TFileStream::CopyOutcome TFileStream::copyWithBuffer(TFileStream &source, qint64
 void TFileStream::close()
 {
     const int fd = std::exchange(m_fd, -1);
-    if (fd >= 0 && ::close(fd) != 0 && errno != EINTR)
+    if (fd >= 0 && ::close(fd) != 0)
         throw Exception(QStringLiteral("Stream write error"));
 }

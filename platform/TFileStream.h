@@ -8,9 +8,10 @@
 #include <memory>
 
 // A file opened for the join, with the sharing rules the run relies on:
-// the destination is held exclusively, a source is shared among readers and
-// shut to writers. The locks are open-file-description locks, so they hold
-// between this program's own opens as well as against other cooperating ones.
+// the destination is held exclusively for the whole run; a source is shared
+// among readers and shut to writers while it is checked and while it is
+// copied. The locks are open-file-description locks, so they hold between
+// this program's own opens as well as against other cooperating ones.
 class TFileStream
 {
 public:

@@ -3,6 +3,7 @@
 #include <QAbstractButton>
 #include <QAction>
 #include <QKeyEvent>
+#include <QMenuBar>
 #include <QWidget>
 
 namespace {
@@ -63,6 +64,11 @@ bool KeyRouter::eventFilter(QObject *watched, QEvent *event)
 {
     if (event->type() != QEvent::ShortcutOverride && event->type() != QEvent::KeyPress)
         return QObject::eventFilter(watched, event);
+    // Keys meant for the menus stay theirs: an open menu is a window of its
+    // own, and the menu bar has the focus while it is navigated.
+    const auto *target = qobject_cast<const QWidget *>(watched);
+    if (!target || target->window() != m_window || qobject_cast<const QMenuBar *>(target))
+        return false;
     auto *key = static_cast<QKeyEvent *>(event);
 
     if (event->type() == QEvent::ShortcutOverride) {

@@ -41,9 +41,10 @@ TForm1::TForm1(QWidget *parent)
     layout()->setSizeConstraint(QLayout::SetFixedSize);
 
     bindCommands();
-    m_keys = new KeyRouter(
-        this, {ui->Aggiungi, ui->Elimina, ui->Chiudi, ui->EliminaTutto, ui->Sfoglia, ui->Vai, ui->Su, ui->Giu},
-        ui->Elimina);
+    // Owned by the window, as its child.
+    new KeyRouter(this,
+                  {ui->Aggiungi, ui->Elimina, ui->Chiudi, ui->EliminaTutto, ui->Sfoglia, ui->Vai, ui->Su, ui->Giu},
+                  ui->Elimina);
     FormCreate();
     ui->Aggiungi->setFocus();
 }

@@ -9,7 +9,6 @@
 
 class QAbstractButton;
 class QAction;
-class KeyRouter;
 namespace Ui {
 class TForm1;
 }
@@ -75,5 +74,4 @@ private:
     const std::unique_ptr<Ui::TForm1> ui;
     QtDialogs m_ownDialogs;
     Dialogs *m_dialogs;
-    KeyRouter *m_keys;
 };

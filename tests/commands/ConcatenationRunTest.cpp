@@ -165,6 +165,7 @@ private Q_SLOTS:
     void sourceChangesBetweenThePasses();
     void sourceShrinksDuringItsCopy_data();
     void sourceShrinksDuringItsCopy();
+    void sourceGrowingAsItsCopyStartsKeepsWholeBlocks();
     void gaugesPaintAtMostOncePerShownStep();
 
 private:
@@ -411,6 +412,29 @@ void ConcatenationRunTest::sourceShrinksDuringItsCopy()
     QCOMPARE(GaugeReading::of(form.fake.progressioneTotale), GaugeReading::after(expected.size(), measured));
     QCOMPARE(form.fake.statusText(), expected.isEmpty() ? kBefore : kWorking);
     QVERIFY(form.fake.fakeDialogs.messageBoxes.isEmpty());
+}
+
+void ConcatenationRunTest::sourceGrowingAsItsCopyStartsKeepsWholeBlocks()
+{
+    // The current gauge stops at the size it was given; a source that grew
+    // just after must still be copied in whole blocks, not a byte at a time.
+    const QStringList paths = makeSources({kMiB - 1});
+    const QByteArray grown = TestFiles::pattern(256 * kKiB, 99);
+    const QString destination = path(QStringLiteral("out.bin"));
+    ObservedForm form(paths, destination);
+    form.fake.onMaxValue = [&](Gauge gauge, qint64) {
+        if (gauge == Gauge::Progressione) {
+            QFile file(paths.first());
+            QVERIFY(file.open(QIODevice::Append) && file.write(grown) == grown.size());
+        }
+    };
+    int blocks = 0;
+    form.onProgress = [&](Gauge gauge, qint64 value) { blocks += gauge == Gauge::ProgressioneTotale && value > 0; };
+
+    QCOMPARE(errorOf([&] { VaiClick(form); }), kNoError);
+
+    QCOMPARE(TestFiles::read(destination), TestFiles::read(paths.first()));
+    QVERIFY2(blocks <= 4, qPrintable(QStringLiteral("%1 blocks for 1.25 MiB").arg(blocks)));
 }
 
 void ConcatenationRunTest::gaugesPaintAtMostOncePerShownStep()

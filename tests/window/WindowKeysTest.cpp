@@ -116,6 +116,8 @@ private Q_SLOTS:
     void keyRunsItsCommand();
     void lettersTypeIntoTheDestination_data();
     void lettersTypeIntoTheDestination();
+    void keysInAnOpenMenuStayThere_data();
+    void keysInAnOpenMenuStayThere();
 
 private:
     void prepare(const QString &state);
@@ -445,6 +447,41 @@ void WindowKeysTest::lettersTypeIntoTheDestination()
     WindowState expected = before;
     expected.destination = typed + m_destination.mid(4);
     QCOMPARE(snapshot().lines(), expected.lines());
+}
+
+void WindowKeysTest::keysInAnOpenMenuStayThere_data()
+{
+    QTest::addColumn<Qt::Key>("key");
+    QTest::addColumn<Qt::KeyboardModifiers>("modifiers");
+    QTest::addColumn<bool>("closesTheMenu");
+
+    QTest::newRow("Esc closes the menu, deletes nothing") << Qt::Key_Escape << Qt::KeyboardModifiers() << true;
+    QTest::newRow("Alt+V is not the Vai button's") << Qt::Key_V << Qt::KeyboardModifiers(Qt::AltModifier) << false;
+    QTest::newRow("the letter alone is not a button's") << Qt::Key_V << Qt::KeyboardModifiers() << false;
+}
+
+void WindowKeysTest::keysInAnOpenMenuStayThere()
+{
+    QFETCH(Qt::Key, key);
+    QFETCH(Qt::KeyboardModifiers, modifiers);
+    QFETCH(bool, closesTheMenu);
+
+    prepare(kLoaded);
+    if (QTest::currentTestFailed())
+        return;
+    auto *menu = m_window->child<QMenu>(QStringLiteral("Modifica1"));
+    QVERIFY(menu);
+    menu->popup(m_window->form().mapToGlobal(QPoint(10, 10)));
+    QTRY_VERIFY(menu->isVisible());
+    const WindowState before = snapshot();
+
+    QTest::keyClick(menu, key, modifiers);
+
+    QCOMPARE(m_triggers, QStringList());
+    QCOMPARE(snapshot().lines(), before.lines());
+    if (closesTheMenu)
+        QTRY_VERIFY(!menu->isVisible());
+    menu->hide();
 }
 
 QTEST_MAIN(WindowKeysTest)
