@@ -62,7 +62,7 @@ public:
     std::optional<QString> chooseFileToSave(const FileDialogSettings &) override { return std::nullopt; }
 };
 
-// The part of the main window that a join touches: the two gauges, laid out
+// What a join touches of the main window: the two gauges, laid out
 // as in the window, and the status bar below them.
 class JoinWindow final : public QWidget, public FormOperations
 {
