@@ -56,17 +56,15 @@ QString folderOf(const QString &path)
 
 // A confirmed choice moves the current directory to the chosen file's
 // folder, so that a relative name typed afterwards is found beside it.
+// A folder we cannot enter leaves the current directory where it was.
 void followChoice(const QString &chosenFile)
 {
     const QString folder = folderOf(chosenFile);
-    if (folder.isEmpty())
+    if (!folder.isEmpty() && ::chdir(FileNames::encode(folder).constData()) != 0)
         return;
-    if (::chdir(FileNames::encode(folder).constData()) != 0) {
-        // A folder we cannot enter leaves the current directory where it was.
-    }
 }
 
-bool isFolder(const QString &chosenFile)
+bool folderExists(const QString &chosenFile)
 {
     const QString folder = folderOf(chosenFile);
     struct stat info = {};
@@ -107,7 +105,10 @@ std::optional<QStringList> QtDialogs::chooseFilesToOpen(const FileDialogSettings
 {
     const auto dialog = makeFileDialog(m_owner, settings);
     dialog->setAcceptMode(QFileDialog::AcceptOpen);
-    dialog->setFileMode(settings.allowMultiSelect ? QFileDialog::ExistingFiles : QFileDialog::ExistingFile);
+    if (!settings.fileMustExist)
+        dialog->setFileMode(QFileDialog::AnyFile);
+    else
+        dialog->setFileMode(settings.allowMultiSelect ? QFileDialog::ExistingFiles : QFileDialog::ExistingFile);
     if (dialog->exec() != QDialog::Accepted || dialog->selectedFiles().isEmpty())
         return std::nullopt;
     const QStringList chosen = recovered(dialog->selectedFiles());
@@ -124,7 +125,7 @@ std::optional<QString> QtDialogs::chooseFileToSave(const FileDialogSettings &set
         if (dialog->exec() != QDialog::Accepted || dialog->selectedFiles().isEmpty())
             return std::nullopt;
         const QString chosen = FileNames::recover(dialog->selectedFiles().constFirst());
-        if (isFolder(chosen)) {
+        if (folderExists(chosen)) {
             followChoice(chosen);
             return chosen;
         }

@@ -23,6 +23,7 @@ KeyRouter::KeyRouter(QWidget *window, QList<QAbstractButton *> buttonsInOrder, Q
     : QObject(window)
     , m_window(window)
     , m_buttons(std::move(buttonsInOrder))
+    , m_menuActions(window->findChildren<QAction *>())
     , m_cancelButton(cancelButton)
 {
     window->installEventFilter(this);
@@ -37,8 +38,7 @@ bool KeyRouter::isMenuShortcut(const QKeyEvent *event) const
     // shortcut map.
     const QKeySequence pressed(
         QKeyCombination(event->modifiers() & ~Qt::KeypadModifier, static_cast<Qt::Key>(event->key())));
-    const auto actions = m_window->findChildren<QAction *>();
-    for (const QAction *action : actions) {
+    for (const QAction *action : m_menuActions) {
         if (!action->shortcut().isEmpty() && action->shortcut() == pressed)
             return true;
     }

@@ -5,6 +5,7 @@
 #include <QPointer>
 
 class QAbstractButton;
+class QAction;
 class QKeyEvent;
 class QWidget;
 
@@ -31,5 +32,6 @@ private:
 
     QPointer<QWidget> m_window;
     QList<QAbstractButton *> m_buttons;
+    QList<QAction *> m_menuActions;
     QPointer<QAbstractButton> m_cancelButton;
 };
