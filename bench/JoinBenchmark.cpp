@@ -10,10 +10,9 @@
 // and the paint counts are the paint events each widget received during it.
 
 #include "ConcatenationRun.h"
-#include "Dialogs.h"
 #include "Exception.h"
 #include "FileNames.h"
-#include "FormOperations.h"
+#include "StatusDisplay.h"
 #include "TGauge.h"
 #include "TStatusBar.h"
 
@@ -52,25 +51,13 @@ protected:
 };
 
 // A run asks nothing of the user; the benchmark answers nothing.
-class SilentDialogs final : public Dialogs
-{
-public:
-    void beep() override { }
-    void messageBox(const QString &) override { }
-    void errorBox(const QString &) override { }
-    std::optional<QStringList> chooseFilesToOpen(const FileDialogSettings &) override { return std::nullopt; }
-    std::optional<QString> chooseFileToSave(const FileDialogSettings &) override { return std::nullopt; }
-};
-
 // What a join touches of the main window: the two gauges, laid out
 // as in the window, and the status bar below them.
-class JoinWindow final : public QWidget, public FormOperations
+class JoinWindow final : public QWidget, public StatusDisplay
 {
 public:
-    JoinWindow(const QStringList &sources, const QString &destination)
-        : m_sources(sources)
-        , m_destination(destination)
-        , m_progressione(new TGauge(this))
+    JoinWindow()
+        : m_progressione(new TGauge(this))
         , m_progressioneTotale(new TGauge(this))
         , m_statusBar(new TStatusBar(this))
         , m_progressionePaints(new PaintCounter(this))
@@ -106,28 +93,10 @@ public:
     int totalePaints() const { return m_totalePaints->count; }
     int statusPaints() const { return m_statusPaints->count; }
 
-    // The list commands do not take part in a join.
-    int entryCount() const override { return static_cast<int>(m_sources.size()); }
-    QString entry(int index) const override { return m_sources.at(index); }
-    void replaceEntry(int, const QString &) override { }
-    void deleteEntry(int) override { }
-    void deleteAllEntries() override { }
-    void appendEntries(const QStringList &) override { }
-    int focusedPosition() const override { return -1; }
-    void setFocusedPosition(int) override { }
-    int selectedCount() const override { return 0; }
-    bool isSelected(int) const override { return false; }
-    void markSelected(int) override { }
-    QString destinationText() const override { return m_destination; }
-    void setDestinationText(const QString &text) override { m_destination = text; }
-    void setControlEnabled(Control, bool) override { }
-    void FormCreate() override { }
-
     qint64 progress(Gauge gauge) const override { return gaugeFor(gauge).progress(); }
     void setProgress(Gauge gauge, qint64 value) override { gaugeFor(gauge).setProgress(value); }
     void setMaxValue(Gauge gauge, qint64 value) override { gaugeFor(gauge).setMaxValue(value); }
     void setStatusText(const QString &text) override { m_statusBar->setSimpleText(text); }
-    Dialogs &dialogs() override { return m_dialogs; }
 
 private:
     TGauge &gaugeFor(Gauge gauge) const
@@ -135,9 +104,6 @@ private:
         return *(gauge == Gauge::Progressione ? m_progressione : m_progressioneTotale);
     }
 
-    QStringList m_sources;
-    QString m_destination;
-    SilentDialogs m_dialogs;
     TGauge *m_progressione;
     TGauge *m_progressioneTotale;
     TStatusBar *m_statusBar;
@@ -231,7 +197,7 @@ int main(int argc, char *argv[])
         sources = args.mid(1);
     }
 
-    JoinWindow window(sources, destination);
+    JoinWindow window;
     window.show();
     if (!waitUntilExposed(window, 10000)) {
         complain(QStringLiteral("the window was never shown"));
@@ -244,7 +210,7 @@ int main(int argc, char *argv[])
     QElapsedTimer timer;
     timer.start();
     try {
-        Controlla(window, &sources, destination);
+        Commands::Controlla(window, &sources, destination);
     } catch (const Exception &error) {
         complain(error.message());
         return 1;

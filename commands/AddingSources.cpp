@@ -1,20 +1,26 @@
 #include "AddingSources.h"
 
+#include "CommandSupport.h"
 #include "Dialogs.h"
-#include "FormOperations.h"
+#include "SourceList.h"
+#include "StatusDisplay.h"
 
-void AggiungiClick(FormOperations &form)
+namespace Commands {
+
+void AggiungiClick(SourceList &list, StatusDisplay &display, Dialogs &dialogs)
 {
     FileDialogSettings settings;
     settings.filter = kFileFilter;
     settings.allowMultiSelect = true;
     settings.fileMustExist = true;
 
-    const std::optional<QStringList> chosen = form.dialogs().chooseFilesToOpen(settings);
+    const std::optional<QStringList> chosen = dialogs.chooseFilesToOpen(settings);
     if (!chosen)
         return;
-    form.appendEntries(*chosen);
-    form.dialogs().beep();
-    setDependentControlsEnabled(form, true);
-    form.setStatusText(QStringLiteral("Ho aggiunto uno o più file"));
+    list.appendEntries(*chosen);
+    dialogs.beep();
+    setDependentControlsEnabled(list, true);
+    display.setStatusText(QStringLiteral("Ho aggiunto uno o più file"));
 }
+
+} // namespace Commands

@@ -1,6 +1,12 @@
 #pragma once
 
-class FormOperations;
+class Dialogs;
+class StatusDisplay;
+class SourceList;
+
+namespace Commands {
 
 // The Aggiungi command: files picked in the open dialog join the end of the list.
-void AggiungiClick(FormOperations &form);
+void AggiungiClick(SourceList &list, StatusDisplay &display, Dialogs &dialogs);
+
+} // namespace Commands

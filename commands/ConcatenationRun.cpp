@@ -1,9 +1,11 @@
 #include "ConcatenationRun.h"
 
+#include "CommandSupport.h"
 #include "Dialogs.h"
 #include "Exception.h"
-#include "FormOperations.h"
 #include "GaugeMath.h"
+#include "SourceList.h"
+#include "StatusDisplay.h"
 #include "TFileStream.h"
 
 #include <algorithm>
@@ -26,7 +28,7 @@ struct GaugeTrack
     qint64 maxValue;
 };
 
-qint64 nextBlockSize(const FormOperations &form, qint64 copied, qint64 remaining,
+qint64 nextBlockSize(const StatusDisplay &display, qint64 copied, qint64 remaining,
                      std::initializer_list<GaugeTrack> gauges)
 {
     // Any other end falls on a whole number of blocks into the source, so a
@@ -36,16 +38,16 @@ qint64 nextBlockSize(const FormOperations &form, qint64 copied, qint64 remaining
     // straddle them.
     qint64 block = std::min(remaining, kMaxBlock - copied % kMaxBlock);
     for (const GaugeTrack &track : gauges) {
-        const qint64 step = GaugeMath::distanceToNextStep(0, track.maxValue, form.progress(track.gauge));
+        const qint64 step = GaugeMath::distanceToNextStep(0, track.maxValue, display.progress(track.gauge));
         if (step >= kMinStep)
             block = std::min(block, step);
     }
     return block;
 }
 
-void advance(FormOperations &form, Gauge gauge, qint64 bytes)
+void advance(StatusDisplay &display, Gauge gauge, qint64 bytes)
 {
-    form.setProgress(gauge, form.progress(gauge) + bytes);
+    display.setProgress(gauge, display.progress(gauge) + bytes);
 }
 
 [[noreturn]] void fail(TFileStream::CopyOutcome::Fault fault)
@@ -56,24 +58,24 @@ void advance(FormOperations &form, Gauge gauge, qint64 bytes)
 
 // Copies one source whole, leaving the gauges and the status text where a
 // byte-by-byte copy would leave them, on success and on failure alike.
-void copySource(FormOperations &form, TFileStream &destination, const QString &path, qint64 totalMax)
+void copySource(StatusDisplay &display, TFileStream &destination, const QString &path, qint64 totalMax)
 {
     TFileStream source = TFileStream::openSource(path, &destination);
     const qint64 size = source.size();
-    form.setProgress(Gauge::Progressione, 0);
-    form.setMaxValue(Gauge::Progressione, size);
+    display.setProgress(Gauge::Progressione, 0);
+    display.setMaxValue(Gauge::Progressione, size);
 
     // Measured once more as the copy starts: that many bytes are copied.
     qint64 remaining = source.size();
     qint64 copied = 0;
     while (remaining > 0) {
-        const qint64 block = nextBlockSize(form, copied, remaining,
+        const qint64 block = nextBlockSize(display, copied, remaining,
                                            {{Gauge::Progressione, size}, {Gauge::ProgressioneTotale, totalMax}});
         const TFileStream::CopyOutcome outcome = destination.copyFrom(source, block);
         if (outcome.copied > 0) {
-            advance(form, Gauge::Progressione, outcome.copied);
-            form.setStatusText(kWorking);
-            advance(form, Gauge::ProgressioneTotale, outcome.copied);
+            advance(display, Gauge::Progressione, outcome.copied);
+            display.setStatusText(kWorking);
+            advance(display, Gauge::ProgressioneTotale, outcome.copied);
         }
         if (outcome.fault != TFileStream::CopyOutcome::Fault::None)
             fail(outcome.fault);
@@ -84,7 +86,9 @@ void copySource(FormOperations &form, TFileStream &destination, const QString &p
 
 } // namespace
 
-void Controlla(FormOperations &form, const QStringList *sources, const QString &destinationPath)
+namespace Commands {
+
+void Controlla(StatusDisplay &display, const QStringList *sources, const QString &destinationPath)
 {
     if (!sources || sources->isEmpty())
         throw Exception(QStringLiteral("Devi inserire dei file da concatenare"));
@@ -108,20 +112,22 @@ void Controlla(FormOperations &form, const QStringList *sources, const QString &
         throw;
     }
 
-    form.setProgress(Gauge::ProgressioneTotale, 0);
-    form.setMaxValue(Gauge::ProgressioneTotale, total);
+    display.setProgress(Gauge::ProgressioneTotale, 0);
+    display.setMaxValue(Gauge::ProgressioneTotale, total);
 
     for (const QString &path : *sources)
-        copySource(form, destination, path, total);
+        copySource(display, destination, path, total);
 
     destination.close();
 }
 
-void VaiClick(FormOperations &form)
+void VaiClick(SourceList &list, StatusDisplay &display, Dialogs &dialogs)
 {
-    const QString destination = form.destinationText();
-    const QStringList sources = sourceEntries(form);
-    Controlla(form, &sources, destination);
-    report(form, kDone);
-    form.dialogs().messageBox(kDone);
+    const QString destination = list.destinationText();
+    const QStringList sources = sourceEntries(list);
+    Controlla(display, &sources, destination);
+    report(dialogs, display, kDone);
+    dialogs.messageBox(kDone);
 }
+
+} // namespace Commands

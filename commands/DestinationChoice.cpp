@@ -1,18 +1,24 @@
 #include "DestinationChoice.h"
 
+#include "CommandSupport.h"
 #include "Dialogs.h"
-#include "FormOperations.h"
+#include "SourceList.h"
+#include "StatusDisplay.h"
 
-void SfogliaClick(FormOperations &form)
+namespace Commands {
+
+void SfogliaClick(SourceList &list, StatusDisplay &display, Dialogs &dialogs)
 {
     FileDialogSettings settings;
     settings.filter = kFileFilter;
     settings.defaultExtension = QStringLiteral("txt");
     settings.overwritePrompt = true;
 
-    const std::optional<QString> chosen = form.dialogs().chooseFileToSave(settings);
+    const std::optional<QString> chosen = dialogs.chooseFileToSave(settings);
     if (!chosen)
         return;
-    form.setDestinationText(*chosen);
-    form.setStatusText(QStringLiteral("Ho scelto il file di destinazione"));
+    list.setDestinationText(*chosen);
+    display.setStatusText(QStringLiteral("Ho scelto il file di destinazione"));
 }
+
+} // namespace Commands

@@ -1,6 +1,12 @@
 #pragma once
 
-class FormOperations;
+class Dialogs;
+class StatusDisplay;
+class SourceList;
+
+namespace Commands {
 
 // The Sfoglia command: the destination picked in the save dialog.
-void SfogliaClick(FormOperations &form);
+void SfogliaClick(SourceList &list, StatusDisplay &display, Dialogs &dialogs);
+
+} // namespace Commands

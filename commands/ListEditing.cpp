@@ -1,6 +1,7 @@
 #include "ListEditing.h"
 
-#include "FormOperations.h"
+#include "CommandSupport.h"
+#include "SourceList.h"
 
 namespace {
 
@@ -8,68 +9,72 @@ const QString kNothingToDelete = QStringLiteral("Non ci sono file da eliminare")
 
 // Swaps the focused entry with its neighbour `offset` places away, then
 // selects it and keeps the focus on it, so a repeated move moves it again.
-void moveFocusedEntry(FormOperations &form, int offset)
+void moveFocusedEntry(SourceList &list, int offset)
 {
-    const int from = form.focusedPosition();
+    const int from = list.focusedPosition();
     const int to = from + offset;
-    const QString neighbour = form.entry(to);
-    const QString moving = form.entry(from);
-    form.replaceEntry(to, moving);
-    form.replaceEntry(from, neighbour);
-    form.markSelected(to);
-    form.setFocusedPosition(to);
+    const QString neighbour = list.entry(to);
+    const QString moving = list.entry(from);
+    list.replaceEntry(to, moving);
+    list.replaceEntry(from, neighbour);
+    list.markSelected(to);
+    list.setFocusedPosition(to);
 }
 
 } // namespace
 
-void EliminaTuttoClick(FormOperations &form)
+namespace Commands {
+
+void EliminaTuttoClick(SourceList &list, StatusDisplay &display, Dialogs &dialogs)
 {
     QString message = kNothingToDelete;
-    if (form.entryCount() > 0) {
-        form.deleteAllEntries();
-        form.setDestinationText(QString());
-        form.FormCreate();
+    if (list.entryCount() > 0) {
+        list.deleteAllEntries();
+        list.setDestinationText(QString());
+        FormCreate(list);
         message = QStringLiteral("Ho eliminato tutti i file");
     }
-    report(form, message);
+    report(dialogs, display, message);
 }
 
-void EliminaClick(FormOperations &form)
+void EliminaClick(SourceList &list, StatusDisplay &display, Dialogs &dialogs)
 {
-    const int count = form.entryCount();
+    const int count = list.entryCount();
     if (count == 0) {
-        report(form, kNothingToDelete);
+        report(dialogs, display, kNothingToDelete);
         return;
     }
     if (count == 1) {
-        EliminaTuttoClick(form);
+        EliminaTuttoClick(list, display, dialogs);
         return;
     }
-    if (form.focusedPosition() < 0)
+    if (list.focusedPosition() < 0)
         return;
 
     // Downwards, so a deletion never moves an entry still to be examined.
     bool deleted = false;
     for (int i = count - 1; i >= 0; --i) {
-        if (form.isSelected(i)) {
-            form.deleteEntry(i);
-            report(form, QStringLiteral("Ho eliminato uno o più file"));
+        if (list.isSelected(i)) {
+            list.deleteEntry(i);
+            report(dialogs, display, QStringLiteral("Ho eliminato uno o più file"));
             deleted = true;
         }
     }
     if (!deleted)
-        report(form, QStringLiteral("Devi selezionare uno o più file"));
+        report(dialogs, display, QStringLiteral("Devi selezionare uno o più file"));
 }
 
-void SuClick(FormOperations &form)
+void SuClick(SourceList &list)
 {
-    if (form.selectedCount() == 1 && form.focusedPosition() > 0)
-        moveFocusedEntry(form, -1);
+    if (list.selectedCount() == 1 && list.focusedPosition() > 0)
+        moveFocusedEntry(list, -1);
 }
 
-void GiuClick(FormOperations &form)
+void GiuClick(SourceList &list)
 {
-    const int focused = form.focusedPosition();
-    if (form.selectedCount() == 1 && focused >= 0 && focused < form.entryCount() - 1)
-        moveFocusedEntry(form, +1);
+    const int focused = list.focusedPosition();
+    if (list.selectedCount() == 1 && focused >= 0 && focused < list.entryCount() - 1)
+        moveFocusedEntry(list, +1);
 }
+
+} // namespace Commands

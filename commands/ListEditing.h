@@ -1,9 +1,16 @@
 #pragma once
 
-class FormOperations;
+class Dialogs;
+class StatusDisplay;
+class SourceList;
 
-// The commands that edit the source list once files are in it.
-void EliminaClick(FormOperations &form);
-void EliminaTuttoClick(FormOperations &form);
-void SuClick(FormOperations &form);
-void GiuClick(FormOperations &form);
+// The commands that edit the source list once files are in it. The deletes
+// acknowledge what they did; the moves refuse silently.
+namespace Commands {
+
+void EliminaClick(SourceList &list, StatusDisplay &display, Dialogs &dialogs);
+void EliminaTuttoClick(SourceList &list, StatusDisplay &display, Dialogs &dialogs);
+void SuClick(SourceList &list);
+void GiuClick(SourceList &list);
+
+} // namespace Commands

@@ -2,6 +2,7 @@
 
 #include "AddingSources.h"
 #include "CommandGuard.h"
+#include "CommandSupport.h"
 #include "ConcatenationRun.h"
 #include "DestinationChoice.h"
 #include "Exception.h"
@@ -127,22 +128,22 @@ void TForm1::setDialogs(Dialogs *dialogs)
 
 void TForm1::FormCreate()
 {
-    setDependentControlsEnabled(*this, false);
+    Commands::FormCreate(*this);
 }
 
 void TForm1::AggiungiClick()
 {
-    ::AggiungiClick(*this);
+    Commands::AggiungiClick(*this, *this, *m_dialogs);
 }
 
 void TForm1::EliminaClick()
 {
-    ::EliminaClick(*this);
+    Commands::EliminaClick(*this, *this, *m_dialogs);
 }
 
 void TForm1::EliminaTuttoClick()
 {
-    ::EliminaTuttoClick(*this);
+    Commands::EliminaTuttoClick(*this, *this, *m_dialogs);
 }
 
 void TForm1::ChiudiClick()
@@ -152,30 +153,30 @@ void TForm1::ChiudiClick()
 
 void TForm1::SuClick()
 {
-    ::SuClick(*this);
+    Commands::SuClick(*this);
 }
 
 void TForm1::GiuClick()
 {
-    ::GiuClick(*this);
+    Commands::GiuClick(*this);
 }
 
 void TForm1::SfogliaClick()
 {
-    ::SfogliaClick(*this);
+    Commands::SfogliaClick(*this, *this, *m_dialogs);
 }
 
 void TForm1::Controlla(const QStringList *sources, const QString &destination)
 {
-    ::Controlla(*this, sources, destination);
+    Commands::Controlla(*this, sources, destination);
 }
 
 void TForm1::VaiClick()
 {
-    ::VaiClick(*this);
+    Commands::VaiClick(*this, *this, *m_dialogs);
 }
 
-// FormOperations
+// SourceList and StatusDisplay
 
 void TForm1::checkIndex(int index) const
 {
@@ -300,9 +301,4 @@ void TForm1::setMaxValue(Gauge gauge, qint64 value)
 void TForm1::setStatusText(const QString &text)
 {
     ui->BarraStato->setSimpleText(text);
-}
-
-Dialogs &TForm1::dialogs()
-{
-    return *m_dialogs;
 }

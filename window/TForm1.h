@@ -1,7 +1,8 @@
 #pragma once
 
-#include "FormOperations.h"
 #include "QtDialogs.h"
+#include "SourceList.h"
+#include "StatusDisplay.h"
 
 #include <QMainWindow>
 
@@ -16,8 +17,8 @@ class TForm1;
 // The main window: the list of files to join, the destination, the gauges,
 // the status bar and the menu. Every button, menu item and key reaches its
 // command through the command guard; the commands work on the window
-// through FormOperations.
-class TForm1 final : public QMainWindow, public FormOperations
+// through SourceList and StatusDisplay, and on the desktop through Dialogs.
+class TForm1 final : public QMainWindow, public SourceList, public StatusDisplay
 {
     Q_OBJECT
 
@@ -26,7 +27,7 @@ public:
     ~TForm1() override;
 
     // The commands.
-    void FormCreate() override;
+    void FormCreate();
     void AggiungiClick();
     void EliminaClick();
     void EliminaTuttoClick();
@@ -37,10 +38,11 @@ public:
     void Controlla(const QStringList *sources, const QString &destination);
     void VaiClick();
 
-    // Replaces the dialogs the commands use (tests answer them in place of a person).
+    // Replaces the dialogs the commands use (tests answer them in place of a
+    // person); nullptr brings back the window's own.
     void setDialogs(Dialogs *dialogs);
 
-    // FormOperations.
+    // SourceList.
     int entryCount() const override;
     QString entry(int index) const override;
     void replaceEntry(int index, const QString &text) override;
@@ -55,11 +57,12 @@ public:
     QString destinationText() const override;
     void setDestinationText(const QString &text) override;
     void setControlEnabled(Control control, bool enabled) override;
+
+    // StatusDisplay.
     qint64 progress(Gauge gauge) const override;
     void setProgress(Gauge gauge, qint64 value) override;
     void setMaxValue(Gauge gauge, qint64 value) override;
     void setStatusText(const QString &text) override;
-    Dialogs &dialogs() override;
 
 private:
     void applyFonts();

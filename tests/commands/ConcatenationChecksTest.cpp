@@ -59,13 +59,13 @@ private:
 QString visibleState(FakeForm &form)
 {
     const auto gauge = [&](Gauge which) {
-        const TGauge &g = form.gauge(which);
-        return QStringLiteral("%1/%2 %3").arg(g.progress()).arg(g.maxValue()).arg(g.text());
+        const GaugeValue &g = form.gauge(which);
+        return QStringLiteral("%1/%2 %3").arg(g.progress()).arg(g.maxValue()).arg(gaugeText(g));
     };
     return QStringLiteral("current %1, total %2, status \"%3\", beeps %4, boxes %5")
         .arg(gauge(Gauge::Progressione), gauge(Gauge::ProgressioneTotale), form.statusText())
-        .arg(form.fakeDialogs.beeps)
-        .arg(form.fakeDialogs.messageBoxes.size() + form.fakeDialogs.errorBoxes.size());
+        .arg(form.dialogs.beeps)
+        .arg(form.dialogs.messageBoxes.size() + form.dialogs.errorBoxes.size());
 }
 
 // Gauges and status bar left over from an earlier run, so that a refusal
@@ -76,7 +76,7 @@ void leaveEarlierRunOnScreen(FakeForm &form)
     form.progressione.setProgress(30);
     form.progressioneTotale.setMaxValue(80);
     form.progressioneTotale.setProgress(20);
-    form.statusBar.setSimpleText(QStringLiteral("Pronto"));
+    form.status = QStringLiteral("Pronto");
 }
 
 // How the destination looked before a run, to compare with after it.
@@ -122,7 +122,7 @@ void verifyRefused(const QStringList &sources, const QString &destination, const
     leaveEarlierRunOnScreen(form);
     const QString screen = visibleState(form);
 
-    QCOMPARE(errorOf([&] { VaiClick(form); }), message);
+    QCOMPARE(errorOf([&] { Commands::VaiClick(form, form, form.dialogs); }), message);
 
     const DestinationSnapshot after = DestinationSnapshot::of(destination);
     QVERIFY2(after == before, describe(after).constData());
@@ -224,12 +224,12 @@ void ConcatenationChecksTest::missingListOrDestination()
     leaveEarlierRunOnScreen(form);
     const QString screen = visibleState(form);
 
-    QCOMPARE(errorOf([&] { Controlla(form, listGiven ? &sources : nullptr, destinationPath); }), message);
+    QCOMPARE(errorOf([&] { Commands::Controlla(form, listGiven ? &sources : nullptr, destinationPath); }), message);
     if (listGiven) {
         // The command takes the same list and destination from the window.
         form.entries = sources;
         form.destination = destinationPath;
-        QCOMPARE(errorOf([&] { VaiClick(form); }), message);
+        QCOMPARE(errorOf([&] { Commands::VaiClick(form, form, form.dialogs); }), message);
     }
 
     QCOMPARE(QDir(m_dir->path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot), before);
@@ -247,10 +247,10 @@ void ConcatenationChecksTest::blankDestinationIsUsedAsTyped()
     form.destination = QStringLiteral("   ");
     QVERIFY(QDir::setCurrent(m_dir->path()));
 
-    QCOMPARE(errorOf([&] { VaiClick(form); }), kNoError);
+    QCOMPARE(errorOf([&] { Commands::VaiClick(form, form, form.dialogs); }), kNoError);
 
     QCOMPARE(TestFiles::read(path(QStringLiteral("   "))), first + second);
-    QCOMPARE(form.fakeDialogs.messageBoxes, QStringList {kDone});
+    QCOMPARE(form.dialogs.messageBoxes, QStringList {kDone});
 }
 
 void ConcatenationChecksTest::destinationCannotBeCreated_data()
@@ -467,7 +467,7 @@ void ConcatenationChecksTest::firstFailingSourceIsReported()
     form.entries = missingFirst ? QStringList {missing, destination} : QStringList {destination, missing};
     form.destination = destination;
 
-    QCOMPARE(errorOf([&] { VaiClick(form); }),
+    QCOMPARE(errorOf([&] { Commands::VaiClick(form, form, form.dialogs); }),
              missingFirst
                  ? QStringLiteral("Cannot open file ") + missing
                  : QStringLiteral("Il file di destinazione è anche uno dei file da concatenare: ") + destination);
@@ -485,11 +485,11 @@ void ConcatenationChecksTest::sourceSharedWithAnotherReaderIsJoined()
     form.entries = {shared, other, shared};
     form.destination = path(QStringLiteral("out.txt"));
 
-    QCOMPARE(errorOf([&] { VaiClick(form); }), kNoError);
+    QCOMPARE(errorOf([&] { Commands::VaiClick(form, form, form.dialogs); }), kNoError);
     QCOMPARE(TestFiles::read(form.destination),
              TestFiles::read(shared) + TestFiles::read(other) + TestFiles::read(shared));
 }
 
-QTEST_MAIN(ConcatenationChecksTest)
+QTEST_GUILESS_MAIN(ConcatenationChecksTest)
 
 #include "ConcatenationChecksTest.moc"

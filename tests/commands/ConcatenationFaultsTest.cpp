@@ -71,14 +71,14 @@ QDataStream &operator>>(QDataStream &in, ChildReport &r)
 ChildReport runVai(FakeForm &form)
 {
     ChildReport report;
-    report.error = errorOf([&] { VaiClick(form); });
+    report.error = errorOf([&] { Commands::VaiClick(form, form, form.dialogs); });
     report.currentProgress = form.progressione.progress();
     report.currentMax = form.progressione.maxValue();
     report.totalProgress = form.progressioneTotale.progress();
     report.totalMax = form.progressioneTotale.maxValue();
-    report.totalText = form.progressioneTotale.text();
+    report.totalText = gaugeText(form.progressioneTotale);
     report.status = form.statusText();
-    report.messageBoxes = form.fakeDialogs.messageBoxes.size();
+    report.messageBoxes = form.dialogs.messageBoxes.size();
     return report;
 }
 
@@ -255,7 +255,7 @@ void ConcatenationFaultsTest::fileSizeLimitStopsTheJoin()
     form.entries = {TestFiles::write(m_dir->path(), QStringLiteral("first.bin"), first),
                     TestFiles::write(m_dir->path(), QStringLiteral("second.bin"), second)};
     form.destination = path(QStringLiteral("out.bin"));
-    form.statusBar.setSimpleText(kBefore);
+    form.status = kBefore;
 
     const ChildReport report = inChild([&] {
         // As the program would start: the default action of SIGXFSZ ends the
@@ -313,7 +313,7 @@ void ConcatenationFaultsTest::fullDiskStopsTheJoin()
     form.entries = {TestFiles::write(m_dir->path(), QStringLiteral("first.bin"), first),
                     TestFiles::write(m_dir->path(), QStringLiteral("second.bin"), second)};
     form.destination = disk + QStringLiteral("/out.bin");
-    form.statusBar.setSimpleText(kBefore);
+    form.status = kBefore;
 
     const ChildReport report = inChild([&] {
         const QString refused = mountSmallTmpfs(disk, 256 * kKiB);
@@ -398,7 +398,7 @@ void ConcatenationFaultsTest::sourcePast4GiBIsJoined()
             seen.numbers[key + QStringLiteral(" maximum")] = value;
             // How the total stood once the big source was in.
             seen.numbers[key + QStringLiteral(" total before")] = form.progressioneTotale.progress();
-            seen.texts[key + QStringLiteral(" total before")] = form.progressioneTotale.text();
+            seen.texts[key + QStringLiteral(" total before")] = gaugeText(form.progressioneTotale);
         };
         ChildReport result = runVai(form);
         result.numbers.insert(seen.numbers);
@@ -430,6 +430,6 @@ void ConcatenationFaultsTest::sourcePast4GiBIsJoined()
     QCOMPARE(readAt(out, bigSize, small.size()), small);
 }
 
-QTEST_MAIN(ConcatenationFaultsTest)
+QTEST_GUILESS_MAIN(ConcatenationFaultsTest)
 
 #include "ConcatenationFaultsTest.moc"

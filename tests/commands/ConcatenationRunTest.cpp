@@ -1,20 +1,17 @@
 // The join once its checks pass: the destination's bytes, the gauges and the
-// status text block by block, sources that change between the sizing pass
-// and the copy, and how often the gauges paint during a run.
+// status text block by block, and sources that change between the sizing
+// pass and the copy.
 
 #include "ConcatenationRun.h"
 #include "CommandErrors.h"
-#include "EventCounter.h"
 #include "FakeForm.h"
 #include "JoinConstants.h"
 #include "TestFiles.h"
 
-#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QTemporaryDir>
 #include <QTest>
-#include <QThread>
 
 #include <algorithm>
 #include <functional>
@@ -22,49 +19,14 @@
 
 namespace {
 
-// The fake window, seen from inside: every progress value the run sets is
-// shown to `onProgress` before the gauge takes it.
-class ObservedForm final : public FormOperations
+// Lists `entries` and names `destination` in the fake window, whose status
+// text is one from before the run.
+void list(FakeForm &form, const QStringList &entries, const QString &destination)
 {
-public:
-    // A window that lists `entries` and names `destination`, with a status
-    // text from before the run.
-    ObservedForm(const QStringList &entries, const QString &destination)
-    {
-        fake.entries = entries;
-        fake.destination = destination;
-        fake.statusBar.setSimpleText(kBefore);
-    }
-
-    FakeForm fake;
-    std::function<void(Gauge, qint64)> onProgress;
-
-    int entryCount() const override { return fake.entryCount(); }
-    QString entry(int index) const override { return fake.entry(index); }
-    void replaceEntry(int index, const QString &text) override { fake.replaceEntry(index, text); }
-    void deleteEntry(int index) override { fake.deleteEntry(index); }
-    void deleteAllEntries() override { fake.deleteAllEntries(); }
-    void appendEntries(const QStringList &texts) override { fake.appendEntries(texts); }
-    int focusedPosition() const override { return fake.focusedPosition(); }
-    void setFocusedPosition(int index) override { fake.setFocusedPosition(index); }
-    int selectedCount() const override { return fake.selectedCount(); }
-    bool isSelected(int index) const override { return fake.isSelected(index); }
-    void markSelected(int index) override { fake.markSelected(index); }
-    QString destinationText() const override { return fake.destinationText(); }
-    void setDestinationText(const QString &text) override { fake.setDestinationText(text); }
-    void setControlEnabled(Control control, bool enabled) override { fake.setControlEnabled(control, enabled); }
-    void FormCreate() override { fake.FormCreate(); }
-    qint64 progress(Gauge gauge) const override { return fake.progress(gauge); }
-    void setProgress(Gauge gauge, qint64 value) override
-    {
-        if (onProgress)
-            onProgress(gauge, value);
-        fake.setProgress(gauge, value);
-    }
-    void setMaxValue(Gauge gauge, qint64 value) override { fake.setMaxValue(gauge, value); }
-    void setStatusText(const QString &text) override { fake.setStatusText(text); }
-    Dialogs &dialogs() override { return fake.dialogs(); }
-};
+    form.entries = entries;
+    form.destination = destination;
+    form.status = kBefore;
+}
 
 // Where a gauge stands, as a person reads it.
 struct GaugeReading
@@ -73,7 +35,7 @@ struct GaugeReading
     qint64 maxValue = 0;
     QString text;
 
-    static GaugeReading of(const TGauge &gauge) { return {gauge.progress(), gauge.maxValue(), gauge.text()}; }
+    static GaugeReading of(const GaugeValue &gauge) { return {gauge.progress(), gauge.maxValue(), gaugeText(gauge)}; }
     // Where a byte-by-byte copy leaves a gauge after `done` of `maxValue` bytes.
     static GaugeReading after(qint64 done, qint64 maxValue)
     {
@@ -95,7 +57,7 @@ char *toString(const GaugeReading &reading)
 class BlockWatch
 {
 public:
-    BlockWatch(ObservedForm &form, QString destination)
+    BlockWatch(FakeForm &form, QString destination)
         : m_form(form)
         , m_destination(std::move(destination))
     {
@@ -110,7 +72,7 @@ public:
     void finish()
     {
         if (m_started > 0)
-            sourceEnds.append(GaugeReading::of(m_form.fake.progressione));
+            sourceEnds.append(GaugeReading::of(m_form.progressione));
     }
 
 private:
@@ -121,7 +83,7 @@ private:
             if (value == 0) {
                 // A source's copy starts; the gauge still shows the one before.
                 if (m_started++ > 0)
-                    sourceEnds.append(GaugeReading::of(m_form.fake.progressione));
+                    sourceEnds.append(GaugeReading::of(m_form.progressione));
                 m_base = written;
             } else if (value != written - m_base) {
                 faults.append(QStringLiteral("current gauge set to %1 with %2 bytes of the source written")
@@ -135,11 +97,11 @@ private:
         ++blocks;
         if (value != written)
             faults.append(QStringLiteral("total gauge set to %1 with %2 bytes written").arg(value).arg(written));
-        if (m_form.fake.statusText() != kWorking)
-            faults.append(QStringLiteral("status \"%1\" at a block's end").arg(m_form.fake.statusText()));
+        if (m_form.statusText() != kWorking)
+            faults.append(QStringLiteral("status \"%1\" at a block's end").arg(m_form.statusText()));
     }
 
-    ObservedForm &m_form;
+    FakeForm &m_form;
     QString m_destination;
     qint64 m_base = 0;
     int m_started = 0;
@@ -166,7 +128,6 @@ private Q_SLOTS:
     void sourceShrinksDuringItsCopy_data();
     void sourceShrinksDuringItsCopy();
     void sourceGrowingAsItsCopyStartsKeepsWholeBlocks();
-    void gaugesPaintAtMostOncePerShownStep();
 
 private:
     QString path(const QString &name) const { return m_dir->filePath(name); }
@@ -237,10 +198,11 @@ void ConcatenationRunTest::joinsSourcesInListOrder()
     if (existingDestination >= 0)
         TestFiles::write(m_dir->path(), QStringLiteral("out.bin"), TestFiles::pattern(existingDestination, 99));
 
-    ObservedForm form(entries, destination);
+    FakeForm form;
+    list(form, entries, destination);
     BlockWatch watch(form, destination);
 
-    QCOMPARE(errorOf([&] { VaiClick(form); }), kNoError);
+    QCOMPARE(errorOf([&] { Commands::VaiClick(form, form, form.dialogs); }), kNoError);
     watch.finish();
 
     QCOMPARE(QFileInfo(destination).size(), total);
@@ -251,15 +213,15 @@ void ConcatenationRunTest::joinsSourcesInListOrder()
     for (const int index : listed)
         expectedEnds.append(GaugeReading::after(sizes.at(index), sizes.at(index)));
     QCOMPARE(watch.sourceEnds, expectedEnds);
-    QCOMPARE(GaugeReading::of(form.fake.progressioneTotale), GaugeReading::after(total, total));
+    QCOMPARE(GaugeReading::of(form.progressioneTotale), GaugeReading::after(total, total));
 
     // Working while bytes moved, then the acknowledgement, in this order.
-    QCOMPARE(form.fake.log.contains(QStringLiteral("status: ") + kWorking), total > 0);
+    QCOMPARE(form.log.contains(QStringLiteral("status: ") + kWorking), total > 0);
     const QStringList ending
         = {QStringLiteral("beep"), QStringLiteral("status: ") + kDone, QStringLiteral("message: ") + kDone};
-    QCOMPARE(form.fake.log.mid(form.fake.log.size() - 3), ending);
-    QCOMPARE(form.fake.fakeDialogs.beeps, 1);
-    QVERIFY(form.fake.fakeDialogs.errorBoxes.isEmpty());
+    QCOMPARE(form.log.mid(form.log.size() - 3), ending);
+    QCOMPARE(form.dialogs.beeps, 1);
+    QVERIFY(form.dialogs.errorBoxes.isEmpty());
 }
 
 void ConcatenationRunTest::sourceChangesBetweenThePasses_data()
@@ -314,10 +276,11 @@ void ConcatenationRunTest::sourceChangesBetweenThePasses()
     }
 
     const QString destination = path(QStringLiteral("out.bin"));
-    ObservedForm form(paths, destination);
+    FakeForm form;
+    list(form, paths, destination);
     BlockWatch watch(form, destination);
     bool changedInTime = false;
-    form.fake.onMaxValue = [&](Gauge gauge, qint64) {
+    form.onMaxValue = [&](Gauge gauge, qint64) {
         // The total's maximum is set once every source has been measured.
         if (gauge != Gauge::ProgressioneTotale)
             return;
@@ -335,7 +298,7 @@ void ConcatenationRunTest::sourceChangesBetweenThePasses()
         }
     };
 
-    QCOMPARE(errorOf([&] { VaiClick(form); }), expectedError);
+    QCOMPARE(errorOf([&] { Commands::VaiClick(form, form, form.dialogs); }), expectedError);
     watch.finish();
     QVERIFY(changedInTime);
 
@@ -350,10 +313,10 @@ void ConcatenationRunTest::sourceChangesBetweenThePasses()
     QCOMPARE(watch.sourceEnds, expectedEnds);
     // The total keeps the measured size as its maximum: a grown source stops
     // it at 100%, a shrunk or missing one leaves it short.
-    QCOMPARE(GaugeReading::of(form.fake.progressioneTotale), GaugeReading::after(expected.size(), measured));
+    QCOMPARE(GaugeReading::of(form.progressioneTotale), GaugeReading::after(expected.size(), measured));
 
-    QCOMPARE(form.fake.statusText(), expectedError != kNoError ? (expected.isEmpty() ? kBefore : kWorking) : kDone);
-    QCOMPARE(form.fake.fakeDialogs.messageBoxes, expectedError != kNoError ? QStringList() : QStringList {kDone});
+    QCOMPARE(form.statusText(), expectedError != kNoError ? (expected.isEmpty() ? kBefore : kWorking) : kDone);
+    QCOMPARE(form.dialogs.messageBoxes, expectedError != kNoError ? QStringList() : QStringList {kDone});
 }
 
 void ConcatenationRunTest::sourceShrinksDuringItsCopy_data()
@@ -385,7 +348,8 @@ void ConcatenationRunTest::sourceShrinksDuringItsCopy()
         measured += size;
 
     const QString destination = path(QStringLiteral("out.bin"));
-    ObservedForm form(paths, destination);
+    FakeForm form;
+    list(form, paths, destination);
     BlockWatch watch(form, destination);
     // The watch sees every progress value first; once the changed source's
     // first block is in, the file is cut under the run's feet.
@@ -402,16 +366,16 @@ void ConcatenationRunTest::sourceShrinksDuringItsCopy()
             cut = QFile::resize(paths.at(changed), newSize);
     };
 
-    QCOMPARE(errorOf([&] { VaiClick(form); }), QStringLiteral("Stream read error"));
+    QCOMPARE(errorOf([&] { Commands::VaiClick(form, form, form.dialogs); }), QStringLiteral("Stream read error"));
     QVERIFY(cut);
 
     QVERIFY(TestFiles::read(destination) == expected);
     QVERIFY2(watch.faults.isEmpty(), qPrintable(watch.faults.join(QLatin1Char('\n'))));
     // Stopped where a byte-by-byte copy would have found the end.
-    QCOMPARE(GaugeReading::of(form.fake.progressione), GaugeReading::after(newSize, sizes.at(changed)));
-    QCOMPARE(GaugeReading::of(form.fake.progressioneTotale), GaugeReading::after(expected.size(), measured));
-    QCOMPARE(form.fake.statusText(), expected.isEmpty() ? kBefore : kWorking);
-    QVERIFY(form.fake.fakeDialogs.messageBoxes.isEmpty());
+    QCOMPARE(GaugeReading::of(form.progressione), GaugeReading::after(newSize, sizes.at(changed)));
+    QCOMPARE(GaugeReading::of(form.progressioneTotale), GaugeReading::after(expected.size(), measured));
+    QCOMPARE(form.statusText(), expected.isEmpty() ? kBefore : kWorking);
+    QVERIFY(form.dialogs.messageBoxes.isEmpty());
 }
 
 void ConcatenationRunTest::sourceGrowingAsItsCopyStartsKeepsWholeBlocks()
@@ -421,8 +385,9 @@ void ConcatenationRunTest::sourceGrowingAsItsCopyStartsKeepsWholeBlocks()
     const QStringList paths = makeSources({kMiB - 1});
     const QByteArray grown = TestFiles::pattern(256 * kKiB, 99);
     const QString destination = path(QStringLiteral("out.bin"));
-    ObservedForm form(paths, destination);
-    form.fake.onMaxValue = [&](Gauge gauge, qint64) {
+    FakeForm form;
+    list(form, paths, destination);
+    form.onMaxValue = [&](Gauge gauge, qint64) {
         if (gauge == Gauge::Progressione) {
             QFile file(paths.first());
             QVERIFY(file.open(QIODevice::Append) && file.write(grown) == grown.size());
@@ -431,67 +396,12 @@ void ConcatenationRunTest::sourceGrowingAsItsCopyStartsKeepsWholeBlocks()
     int blocks = 0;
     form.onProgress = [&](Gauge gauge, qint64 value) { blocks += gauge == Gauge::ProgressioneTotale && value > 0; };
 
-    QCOMPARE(errorOf([&] { VaiClick(form); }), kNoError);
+    QCOMPARE(errorOf([&] { Commands::VaiClick(form, form, form.dialogs); }), kNoError);
 
     QCOMPARE(TestFiles::read(destination), TestFiles::read(paths.first()));
     QVERIFY2(blocks <= 4, qPrintable(QStringLiteral("%1 blocks for 1.25 MiB").arg(blocks)));
 }
 
-void ConcatenationRunTest::gaugesPaintAtMostOncePerShownStep()
-{
-    // Big enough for the run to last several frames; the bytes don't matter here.
-    const QList<qint64> sizes = {40 * kMiB, 24 * kMiB + 3, 0, 8 * kMiB};
-    FakeForm form;
-    for (qsizetype i = 0; i < sizes.size(); ++i) {
-        form.entries.append(
-            TestFiles::write(m_dir->path(), QStringLiteral("source%1.bin").arg(i), QByteArray(sizes.at(i), 'x')));
-    }
-    form.destination = path(QStringLiteral("out.bin"));
-    for (TGauge *gauge : {&form.progressione, &form.progressioneTotale}) {
-        gauge->resize(300, 20);
-        gauge->show();
-        QVERIFY(QTest::qWaitForWindowExposed(gauge));
-    }
-    QCoreApplication::processEvents();
-    EventCounter current(&form.progressione, QEvent::Paint);
-    EventCounter total(&form.progressioneTotale, QEvent::Paint);
-    // Both gauges' last paints are a frame old when the run starts, so its
-    // first changes are painted at once.
-    QThread::msleep(static_cast<unsigned long>(TGauge::kFrameMilliseconds + 2));
-
-    QElapsedTimer run;
-    run.start();
-    Controlla(form, &form.entries, form.destination);
-    const qint64 runMilliseconds = run.elapsed();
-    const int currentDuringRun = current.count();
-    const int totalDuringRun = total.count();
-    QCoreApplication::processEvents();
-
-    // Two bounds on each gauge's paints during the run:
-    // - by steps: a gauge shows at most 101 whole percentages over one range,
-    //   and may paint once more for the reset and once for the new maximum:
-    //   102 per source for the current gauge, 102 for the total. A gauge (or
-    //   a run) that painted every block would go past this;
-    // - by frames: no two paints of a gauge less than a frame apart, so at
-    //   most one plus one per frame the run lasted.
-    // Afterwards the event loop paints at most each gauge's last change.
-    qInfo("run of %lld ms; paints during it: current %d, total %d; after it: current %d, total %d",
-          static_cast<long long>(runMilliseconds), currentDuringRun, totalDuringRun, current.count(), total.count());
-    const auto sources = static_cast<int>(sizes.size());
-    const auto frames = static_cast<int>(runMilliseconds / TGauge::kFrameMilliseconds);
-    QVERIFY(currentDuringRun <= 102 * sources);
-    QVERIFY(totalDuringRun <= 102);
-    QVERIFY(currentDuringRun <= 1 + frames);
-    QVERIFY(totalDuringRun <= 1 + frames);
-    QVERIFY(current.count() <= currentDuringRun + 1);
-    QVERIFY(total.count() <= totalDuringRun + 1);
-
-    // The run never went back to the event loop, yet both gauges showed it.
-    QVERIFY(currentDuringRun >= 1);
-    QVERIFY(totalDuringRun >= 1);
-    QCOMPARE(form.progressioneTotale.text(), QStringLiteral("100%"));
-}
-
-QTEST_MAIN(ConcatenationRunTest)
+QTEST_GUILESS_MAIN(ConcatenationRunTest)
 
 #include "ConcatenationRunTest.moc"

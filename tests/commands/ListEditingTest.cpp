@@ -102,16 +102,16 @@ void run(FakeForm &form, Command command)
 {
     switch (command) {
     case Command::Elimina:
-        EliminaClick(form);
+        Commands::EliminaClick(form, form, form.dialogs);
         return;
     case Command::EliminaTutto:
-        EliminaTuttoClick(form);
+        Commands::EliminaTuttoClick(form, form, form.dialogs);
         return;
     case Command::Su:
-        SuClick(form);
+        Commands::SuClick(form);
         return;
     case Command::Giu:
-        GiuClick(form);
+        Commands::GiuClick(form);
         return;
     }
 }
@@ -351,17 +351,17 @@ void ListEditingTest::commandsOnTheList()
     QCOMPARE(form.selectedRows(), expected.selected);
     QCOMPARE(form.focused, expected.focused);
     QCOMPARE(form.log, expected.log);
-    QCOMPARE(form.fakeDialogs.beeps, static_cast<int>(expected.log.count(QStringLiteral("beep"))));
+    QCOMPARE(form.dialogs.beeps, static_cast<int>(expected.log.count(QStringLiteral("beep"))));
     // Every beep of these commands comes with its status text, and nothing else sets one.
-    QCOMPARE(form.statusTextSets, form.fakeDialogs.beeps);
+    QCOMPARE(form.statusTextSets, form.dialogs.beeps);
     QCOMPARE(form.destination, expected.destination);
     for (const Control control : kDependentControls)
         QVERIFY2(form.enabled.value(control) == expected.available, qPrintable(controlName(control)));
-    QVERIFY(form.fakeDialogs.messageBoxes.isEmpty());
-    QVERIFY(form.fakeDialogs.errorBoxes.isEmpty());
-    QVERIFY(form.fakeDialogs.openSettings.isEmpty());
-    QVERIFY(form.fakeDialogs.saveSettings.isEmpty());
+    QVERIFY(form.dialogs.messageBoxes.isEmpty());
+    QVERIFY(form.dialogs.errorBoxes.isEmpty());
+    QVERIFY(form.dialogs.openSettings.isEmpty());
+    QVERIFY(form.dialogs.saveSettings.isEmpty());
 }
 
-QTEST_MAIN(ListEditingTest)
+QTEST_GUILESS_MAIN(ListEditingTest)
 #include "ListEditingTest.moc"

@@ -308,7 +308,7 @@ void FileNamesTest::joinReachesNamesThatAreNotUtf8()
     const QStringList sources {FileNames::decode(folder + '/' + firstName),
                                FileNames::decode(folder + '/' + secondName)};
     try {
-        Controlla(form, &sources, FileNames::decode(folder + '/' + destinationName));
+        Commands::Controlla(form, &sources, FileNames::decode(folder + '/' + destinationName));
     } catch (const Exception &e) {
         QFAIL(qPrintable(QStringLiteral("the join failed: ") + e.message()));
     }

@@ -135,23 +135,25 @@ void FakeForm::setControlEnabled(Control control, bool on)
         QStringLiteral("%1 %2").arg(on ? QStringLiteral("enable") : QStringLiteral("disable"), controlName(control)));
 }
 
-void FakeForm::FormCreate()
+GaugeValue &FakeForm::gauge(Gauge which)
 {
-    setDependentControlsEnabled(*this, false);
+    return which == Gauge::Progressione ? progressione : progressioneTotale;
 }
 
-TGauge &FakeForm::gauge(Gauge which)
+const GaugeValue &FakeForm::gauge(Gauge which) const
 {
     return which == Gauge::Progressione ? progressione : progressioneTotale;
 }
 
 qint64 FakeForm::progress(Gauge which) const
 {
-    return (which == Gauge::Progressione ? progressione : progressioneTotale).progress();
+    return gauge(which).progress();
 }
 
 void FakeForm::setProgress(Gauge which, qint64 value)
 {
+    if (onProgress)
+        onProgress(which, value);
     gauge(which).setProgress(value);
 }
 
@@ -165,12 +167,12 @@ void FakeForm::setMaxValue(Gauge which, qint64 value)
 void FakeForm::setStatusText(const QString &text)
 {
     ++statusTextSets;
-    if (text != statusBar.simpleText())
+    if (text != status)
         log.append(QStringLiteral("status: ") + text);
-    statusBar.setSimpleText(text);
+    status = text;
 }
 
-Dialogs &FakeForm::dialogs()
+QString gaugeText(const GaugeValue &gauge)
 {
-    return fakeDialogs;
+    return QStringLiteral("%1%").arg(gauge.percentDone());
 }

@@ -1,9 +1,9 @@
 #pragma once
 
 #include "FakeDialogs.h"
-#include "FormOperations.h"
-#include "TGauge.h"
-#include "TStatusBar.h"
+#include "GaugeValue.h"
+#include "SourceList.h"
+#include "StatusDisplay.h"
 
 #include <QList>
 #include <QMap>
@@ -13,13 +13,18 @@
 
 // The window as plain data, for the commands: a list with selected flags and
 // a focused position, the destination text, the availability of each
-// dependent control, and real gauges and status bar (never shown). Every
-// change that a person could see is written to `log`, in order.
-class FakeForm final : public FormOperations
+// dependent control, two gauges kept by the gauge's own value rules, and the
+// status text. Every change that a person could see is written to `log`, in
+// order; the dialogs write to the same log.
+class FakeForm final : public SourceList, public StatusDisplay
 {
 public:
     FakeForm();
+    // The dialogs write to this form's log: a copy would write to another's.
+    FakeForm(const FakeForm &) = delete;
+    FakeForm &operator=(const FakeForm &) = delete;
 
+    // SourceList.
     int entryCount() const override;
     QString entry(int index) const override;
     void replaceEntry(int index, const QString &text) override;
@@ -34,20 +39,21 @@ public:
     QString destinationText() const override;
     void setDestinationText(const QString &text) override;
     void setControlEnabled(Control control, bool enabled) override;
-    void FormCreate() override;
+
+    // StatusDisplay.
     qint64 progress(Gauge gauge) const override;
     void setProgress(Gauge gauge, qint64 value) override;
     void setMaxValue(Gauge gauge, qint64 value) override;
     void setStatusText(const QString &text) override;
-    Dialogs &dialogs() override;
 
-    TGauge &gauge(Gauge which);
-    QString statusText() const { return statusBar.simpleText(); }
+    GaugeValue &gauge(Gauge which);
+    const GaugeValue &gauge(Gauge which) const;
+    QString statusText() const { return status; }
     // The indexes of the selected entries, in order.
     QList<int> selectedRows() const;
 
     QStringList log;
-    FakeDialogs fakeDialogs {&log};
+    FakeDialogs dialogs {&log};
 
     QStringList entries;
     QList<bool> selected;
@@ -55,13 +61,15 @@ public:
     QString destination;
     QMap<Control, bool> enabled;
 
-    TGauge progressione;
-    TGauge progressioneTotale;
-    TStatusBar statusBar;
+    GaugeValue progressione;
+    GaugeValue progressioneTotale;
+    QString status;
     int statusTextSets = 0;
 
-    // Called after a gauge's maximum is set: the run sets the total's maximum
-    // between its two passes, and a source's maximum before copying it.
+    // Called with every progress value a command sets, before the gauge
+    // takes it, and with every maximum, after: the run sets the total's
+    // maximum between its two passes, and a source's maximum before copying it.
+    std::function<void(Gauge, qint64)> onProgress;
     std::function<void(Gauge, qint64)> onMaxValue;
 
 private:
@@ -69,6 +77,9 @@ private:
 };
 
 QString controlName(Control control);
+
+// The text a gauge shows for its values: the whole percentage and "%".
+QString gaugeText(const GaugeValue &gauge);
 
 // Leaves the fake window as `given` describes it: its entries, the rows
 // selected, the focused position, the destination, and whether the dependent

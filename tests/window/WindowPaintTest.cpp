@@ -1,13 +1,16 @@
 // The gauges reach the screen while a join is still running, not only when
-// the command is over, and the total gauge ends full.
+// the command is over, the total gauge ends full, and neither paints more
+// than once a frame or once a shown step.
 //
 // This runs on a real X server (xcb), where what reaches the screen can be
 // read back from it.
 
+#include "EventCounter.h"
 #include "TGauge.h"
 #include "TestFiles.h"
 #include "WindowHarness.h"
 
+#include <QElapsedTimer>
 #include <QGuiApplication>
 #include <QImage>
 #include <QLabel>
@@ -140,6 +143,7 @@ class WindowPaintTest final : public QObject
 private Q_SLOTS:
     void initTestCase();
     void totalGaugeReachesTheScreenDuringTheJoin();
+    void gaugesPaintAtMostOncePerFrameAndStep();
 };
 
 void WindowPaintTest::initTestCase()
@@ -225,6 +229,64 @@ void WindowPaintTest::totalGaugeReachesTheScreenDuringTheJoin()
     // Once back in the loop the gauge shows the whole join done.
     QCOMPARE(total->text(), QStringLiteral("100%"));
     QTRY_COMPARE(barOnScreen(&window.form(), total).navy, total->width() - 2);
+}
+
+void WindowPaintTest::gaugesPaintAtMostOncePerFrameAndStep()
+{
+    // Big enough for the run to last several frames; the bytes don't matter here.
+    QTemporaryDir folder;
+    QVERIFY(folder.isValid());
+    const QList<qint64> sizes = {qint64 {40} << 20, (qint64 {24} << 20) + 3, 0, qint64 {8} << 20};
+    QStringList sources;
+    for (qsizetype i = 0; i < sizes.size(); ++i) {
+        sources.append(
+            TestFiles::write(folder.path(), QStringLiteral("source%1.bin").arg(i), QByteArray(sizes.at(i), 'x')));
+    }
+
+    WindowHarness window;
+    window.addFiles(sources);
+    QVERIFY(window.showExposed());
+    auto *currentGauge = window.child<TGauge>(QStringLiteral("Progressione"));
+    auto *totalGauge = window.child<TGauge>(QStringLiteral("ProgressioneTotale"));
+    QVERIFY(currentGauge && totalGauge);
+    QCoreApplication::processEvents();
+    EventCounter current(currentGauge, QEvent::Paint);
+    EventCounter total(totalGauge, QEvent::Paint);
+    // Both gauges' last paints are a frame old when the run starts, so its
+    // first changes are painted at once.
+    QThread::msleep(static_cast<unsigned long>(TGauge::kFrameMilliseconds + 2));
+
+    QElapsedTimer run;
+    run.start();
+    window.form().Controlla(&sources, folder.filePath(QStringLiteral("out.bin")));
+    const qint64 runMilliseconds = run.elapsed();
+    const int currentDuringRun = current.count();
+    const int totalDuringRun = total.count();
+    QCoreApplication::processEvents();
+
+    // Two bounds on each gauge's paints during the run:
+    // - by steps: a gauge shows at most 101 whole percentages over one range,
+    //   and may paint once more for the reset and once for the new maximum:
+    //   102 per source for the current gauge, 102 for the total. A gauge (or
+    //   a run) that painted every block would go past this;
+    // - by frames: no two paints of a gauge less than a frame apart, so at
+    //   most one plus one per frame the run lasted.
+    // Afterwards the event loop paints at most each gauge's last change.
+    qInfo("run of %lld ms; paints during it: current %d, total %d; after it: current %d, total %d",
+          static_cast<long long>(runMilliseconds), currentDuringRun, totalDuringRun, current.count(), total.count());
+    const auto sourceCount = static_cast<int>(sizes.size());
+    const auto frames = static_cast<int>(runMilliseconds / TGauge::kFrameMilliseconds);
+    QVERIFY(currentDuringRun <= 102 * sourceCount);
+    QVERIFY(totalDuringRun <= 102);
+    QVERIFY(currentDuringRun <= 1 + frames);
+    QVERIFY(totalDuringRun <= 1 + frames);
+    QVERIFY(current.count() <= currentDuringRun + 1);
+    QVERIFY(total.count() <= totalDuringRun + 1);
+
+    // The run never went back to the event loop, yet both gauges showed it.
+    QVERIFY(currentDuringRun >= 1);
+    QVERIFY(totalDuringRun >= 1);
+    QCOMPARE(totalGauge->text(), QStringLiteral("100%"));
 }
 
 QTEST_MAIN(WindowPaintTest)
