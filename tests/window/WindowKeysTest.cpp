@@ -57,24 +57,36 @@ QString commandOf(const QString &trigger)
     return commands.value(trigger, QStringLiteral("unknown trigger ") + trigger);
 }
 
-// All that a person could see of the window and of the dialogs.
+const QStringList kStartControls = {QStringLiteral("Aggiungi"), QStringLiteral("Chiudi"), QStringLiteral("ListaFiles")};
+const QStringList kAllControls
+    = {QStringLiteral("Aggiungi"),   QStringLiteral("Elimina"),      QStringLiteral("EliminaTutto"),
+       QStringLiteral("Chiudi"),     QStringLiteral("Su"),           QStringLiteral("Giu"),
+       QStringLiteral("ListaFiles"), QStringLiteral("Destinazione"), QStringLiteral("Sfoglia"),
+       QStringLiteral("Vai")};
+const QStringList kThreeFiles = {QStringLiteral("uno.txt"), QStringLiteral("due.txt"), QStringLiteral("tre.txt")};
+const QString kDestinationName = QStringLiteral("unito.txt");
+const QString kAdded = QStringLiteral("Ho aggiunto uno o più file");
+
+// All that a person could see of the window and of the dialogs; entries and
+// the destination by their names within the test's folder. The defaults are
+// the window as it comes up.
 struct WindowState
 {
-    QStringList entries;
+    QStringList entries = {};
     int currentRow = -1;
-    QList<int> selectedRows;
-    QString destination;
-    QString status;
-    QString gauges;
-    QStringList availableControls;
-    bool visible = false;
+    QList<int> selectedRows = {};
+    QString destination = {};
+    QString status = {};
+    QString gauges = QStringLiteral("0% 0%");
+    QStringList availableControls = kStartControls;
+    bool visible = true;
     qsizetype openDialogs = 0;
     qsizetype saveDialogs = 0;
     int beeps = 0;
-    QStringList errorBoxes;
-    QStringList messageBoxes;
-    QString clipboard;
-    QString joinedFile;
+    QStringList errorBoxes = {};
+    QStringList messageBoxes = {};
+    QString clipboard = kClipboardText;
+    QString joinedFile = QStringLiteral("(none)");
 
     QStringList lines() const
     {
@@ -101,6 +113,112 @@ struct WindowState
     }
 };
 
+// Where each command leaves the window, from each of the two states the
+// cases start in. A cancelled file dialog changes nothing but its count.
+WindowState expectedEnd(const QString &state, const QString &command)
+{
+    using S = WindowState;
+    static const QHash<QString, WindowState> ends = {
+        {QStringLiteral("start none"), S {}},
+        {QStringLiteral("start AggiungiClick"), S {.openDialogs = 1}},
+        {QStringLiteral("start SfogliaClick"), S {.saveDialogs = 1}},
+        {QStringLiteral("start ChiudiClick"), S {.visible = false}},
+        {QStringLiteral("start VaiClick"),
+         S {.errorBoxes = {QStringLiteral("Devi inserire dei file da concatenare.")}}},
+        {QStringLiteral("start EliminaClick"),
+         S {.status = QStringLiteral("Non ci sono file da eliminare"), .beeps = 1}},
+        {QStringLiteral("start EliminaTuttoClick"),
+         S {.status = QStringLiteral("Non ci sono file da eliminare"), .beeps = 1}},
+        {QStringLiteral("start SuClick"), S {}},
+        {QStringLiteral("start GiuClick"), S {}},
+
+        {QStringLiteral("loaded none"),
+         S {.entries = kThreeFiles,
+            .currentRow = 1,
+            .selectedRows = {1},
+            .destination = kDestinationName,
+            .status = kAdded,
+            .availableControls = kAllControls,
+            .openDialogs = 1,
+            .beeps = 1}},
+        {QStringLiteral("loaded AggiungiClick"),
+         S {.entries = kThreeFiles,
+            .currentRow = 1,
+            .selectedRows = {1},
+            .destination = kDestinationName,
+            .status = kAdded,
+            .availableControls = kAllControls,
+            .openDialogs = 2,
+            .beeps = 1}},
+        {QStringLiteral("loaded SfogliaClick"),
+         S {.entries = kThreeFiles,
+            .currentRow = 1,
+            .selectedRows = {1},
+            .destination = kDestinationName,
+            .status = kAdded,
+            .availableControls = kAllControls,
+            .openDialogs = 1,
+            .saveDialogs = 1,
+            .beeps = 1}},
+        {QStringLiteral("loaded ChiudiClick"),
+         S {.entries = kThreeFiles,
+            .currentRow = 1,
+            .selectedRows = {1},
+            .destination = kDestinationName,
+            .status = kAdded,
+            .availableControls = kAllControls,
+            .visible = false,
+            .openDialogs = 1,
+            .beeps = 1}},
+        {QStringLiteral("loaded VaiClick"),
+         S {.entries = kThreeFiles,
+            .currentRow = 1,
+            .selectedRows = {1},
+            .destination = kDestinationName,
+            .status = QStringLiteral("Operazione completata"),
+            .gauges = QStringLiteral("100% 100%"),
+            .availableControls = kAllControls,
+            .openDialogs = 1,
+            .beeps = 2,
+            .messageBoxes = {QStringLiteral("Operazione completata")},
+            .joinedFile = QStringLiteral("uno\ndue\ntre\n")}},
+        // Qt's list moves its current mark to the entry before the deleted one.
+        {QStringLiteral("loaded EliminaClick"),
+         S {.entries = {QStringLiteral("uno.txt"), QStringLiteral("tre.txt")},
+            .currentRow = 0,
+            .selectedRows = {},
+            .destination = kDestinationName,
+            .status = QStringLiteral("Ho eliminato uno o più file"),
+            .availableControls = kAllControls,
+            .openDialogs = 1,
+            .beeps = 2}},
+        {QStringLiteral("loaded EliminaTuttoClick"),
+         S {.status = QStringLiteral("Ho eliminato tutti i file"), .openDialogs = 1, .beeps = 2}},
+        {QStringLiteral("loaded SuClick"),
+         S {.entries = {QStringLiteral("due.txt"), QStringLiteral("uno.txt"), QStringLiteral("tre.txt")},
+            .currentRow = 0,
+            .selectedRows = {0},
+            .destination = kDestinationName,
+            .status = kAdded,
+            .availableControls = kAllControls,
+            .openDialogs = 1,
+            .beeps = 1}},
+        {QStringLiteral("loaded GiuClick"),
+         S {.entries = {QStringLiteral("uno.txt"), QStringLiteral("tre.txt"), QStringLiteral("due.txt")},
+            .currentRow = 2,
+            .selectedRows = {2},
+            .destination = kDestinationName,
+            .status = kAdded,
+            .availableControls = kAllControls,
+            .openDialogs = 1,
+            .beeps = 1}},
+    };
+    const QString key = state + QLatin1Char(' ') + command;
+    if (!ends.contains(key))
+        qFatal("no expected state for %s", qPrintable(key));
+    return ends.value(key);
+}
+
 } // namespace
 
 class WindowKeysTest final : public QObject
@@ -124,7 +242,6 @@ private:
     [[nodiscard]] bool focusAndMark(const QString &focus);
     void recordTriggers();
     WindowState snapshot() const;
-    WindowState expectedAfter(const WindowState &before, const QString &command, bool loaded) const;
 
     std::unique_ptr<QTemporaryDir> m_folder;
     std::unique_ptr<WindowHarness> m_window;
@@ -199,6 +316,7 @@ void WindowKeysTest::recordTriggers()
 WindowState WindowKeysTest::snapshot() const
 {
     WindowState now;
+    now.availableControls.clear();
     TForm1 &form = m_window->form();
     const auto *list = m_window->child<QListWidget>(QStringLiteral("ListaFiles"));
     for (int i = 0; i < list->count(); ++i) {
@@ -208,6 +326,7 @@ WindowState WindowKeysTest::snapshot() const
     }
     now.currentRow = list->currentRow();
     now.destination = form.destinationText();
+    now.destination.remove(m_folder->path() + QLatin1Char('/'));
     now.status = m_window->child<TStatusBar>(QStringLiteral("BarraStato"))->simpleText();
     now.gauges = m_window->child<TGauge>(QStringLiteral("Progressione"))->text() + QLatin1Char(' ')
         + m_window->child<TGauge>(QStringLiteral("ProgressioneTotale"))->text();
@@ -228,57 +347,6 @@ WindowState WindowKeysTest::snapshot() const
     now.joinedFile
         = QFile::exists(m_destination) ? QString::fromLatin1(TestFiles::read(m_destination)) : QStringLiteral("(none)");
     return now;
-}
-
-WindowState WindowKeysTest::expectedAfter(const WindowState &before, const QString &command, bool loaded) const
-{
-    WindowState after = before;
-    const auto deleted = [&after](const QString &status) {
-        after.status = status;
-        ++after.beeps;
-    };
-
-    if (command == QStringLiteral("AggiungiClick")) {
-        ++after.openDialogs; // answered with a cancel
-    } else if (command == QStringLiteral("SfogliaClick")) {
-        ++after.saveDialogs; // answered with a cancel
-    } else if (command == QStringLiteral("ChiudiClick")) {
-        after.visible = false;
-    } else if (command == QStringLiteral("VaiClick") && !loaded) {
-        after.errorBoxes.append(QStringLiteral("Devi inserire dei file da concatenare."));
-    } else if (command == QStringLiteral("VaiClick")) {
-        after.status = QStringLiteral("Operazione completata");
-        ++after.beeps;
-        after.messageBoxes.append(QStringLiteral("Operazione completata"));
-        after.gauges = QStringLiteral("100% 100%");
-        after.joinedFile = QStringLiteral("uno\ndue\ntre\n");
-    } else if ((command == QStringLiteral("EliminaClick") || command == QStringLiteral("EliminaTuttoClick"))
-               && !loaded) {
-        deleted(QStringLiteral("Non ci sono file da eliminare"));
-    } else if (command == QStringLiteral("EliminaClick")) {
-        after.entries.removeAt(1);
-        deleted(QStringLiteral("Ho eliminato uno o più file"));
-        // Where the list puts its current mark after the deletion is the list's own business.
-        const WindowState now = snapshot();
-        after.currentRow = now.currentRow;
-        after.selectedRows = now.selectedRows;
-    } else if (command == QStringLiteral("EliminaTuttoClick")) {
-        after.entries.clear();
-        after.currentRow = -1;
-        after.selectedRows.clear();
-        after.destination.clear();
-        after.availableControls = {QStringLiteral("Aggiungi"), QStringLiteral("Chiudi"), QStringLiteral("ListaFiles")};
-        deleted(QStringLiteral("Ho eliminato tutti i file"));
-    } else if (command == QStringLiteral("SuClick") && loaded) {
-        after.entries.swapItemsAt(0, 1);
-        after.currentRow = 0;
-        after.selectedRows = {0};
-    } else if (command == QStringLiteral("GiuClick") && loaded) {
-        after.entries.swapItemsAt(1, 2);
-        after.currentRow = 2;
-        after.selectedRows = {2};
-    }
-    return after;
 }
 
 void WindowKeysTest::keyRunsItsCommand_data()
@@ -405,7 +473,7 @@ void WindowKeysTest::keyRunsItsCommand()
     if (QTest::currentTestFailed())
         return;
     QVERIFY2(focusAndMark(focus), qPrintable(focus));
-    const WindowState before = snapshot();
+    QCOMPARE(snapshot().lines(), expectedEnd(state, kNone).lines());
 
     QTest::keyClick(QApplication::focusWidget(), key, modifiers);
 
@@ -413,7 +481,7 @@ void WindowKeysTest::keyRunsItsCommand()
     for (const QString &trigger : std::as_const(m_triggers))
         ran.append(commandOf(trigger));
     QCOMPARE(ran, expected == kNone ? QStringList() : QStringList {expected});
-    QCOMPARE(snapshot().lines(), expectedAfter(before, expected, state == kLoaded).lines());
+    QCOMPARE(snapshot().lines(), expectedEnd(state, expected).lines());
 }
 
 void WindowKeysTest::lettersTypeIntoTheDestination_data()
@@ -445,7 +513,7 @@ void WindowKeysTest::lettersTypeIntoTheDestination()
 
     QCOMPARE(m_triggers, QStringList());
     WindowState expected = before;
-    expected.destination = typed + m_destination.mid(4);
+    expected.destination = QString(typed + m_destination.mid(4)).remove(m_folder->path() + QLatin1Char('/'));
     QCOMPARE(snapshot().lines(), expected.lines());
 }
 
