@@ -59,9 +59,8 @@ private Q_SLOTS:
     void labelsSitWhereDesignedAndFitTheirText();
     void buttonCaptionsAreNotCut_data();
     void buttonCaptionsAreNotCut();
-    void tabOrderFollowsTheDesign();
-    void tabKeyWalksTheControlsInOrder();
-    void backtabKeyWalksTheControlsBackwards();
+    void tabWalksTheAvailableControls_data();
+    void tabWalksTheAvailableControls();
     void accessibleNames_data();
     void accessibleNames();
 
@@ -253,48 +252,45 @@ void WindowLayoutTest::buttonCaptionsAreNotCut()
              qPrintable(QStringLiteral("needs %1 pixels, has %2").arg(neededHeight).arg(contents.height())));
 }
 
-void WindowLayoutTest::tabOrderFollowsTheDesign()
+void WindowLayoutTest::tabWalksTheAvailableControls_data()
 {
-    QWidget *first = m_window->child(QStringLiteral("Aggiungi"));
-    QVERIFY(first);
-    QStringList order;
-    QWidget *widget = first;
-    do {
-        if (widget->focusPolicy() & Qt::TabFocus)
-            order.append(widget->objectName());
-        widget = widget->nextInFocusChain();
-    } while (widget != first && order.size() <= kTabOrder.size());
+    QTest::addColumn<bool>("loaded");
+    QTest::addColumn<Qt::Key>("key");
+    QTest::addColumn<QStringList>("visited");
 
-    QCOMPARE(order, kTabOrder);
+    const QStringList atStart = {QStringLiteral("Aggiungi"), QStringLiteral("Chiudi"), QStringLiteral("ListaFiles"),
+                                 QStringLiteral("Aggiungi")};
+    QStringList backwards = kTabOrder;
+    std::reverse(backwards.begin(), backwards.end());
+    backwards.prepend(kTabOrder.first());
+
+    QTest::newRow("Tab at start: only the available controls") << false << Qt::Key_Tab << atStart;
+    QTest::newRow("Shift+Tab at start") << false << Qt::Key_Backtab
+                                        << QStringList {QStringLiteral("Aggiungi"), QStringLiteral("ListaFiles"),
+                                                        QStringLiteral("Chiudi"), QStringLiteral("Aggiungi")};
+    QTest::newRow("Tab with files: every control, round to the first")
+        << true << Qt::Key_Tab << kTabOrder + QStringList {kTabOrder.first()};
+    QTest::newRow("Shift+Tab with files: the same walk backwards") << true << Qt::Key_Backtab << backwards;
 }
 
-void WindowLayoutTest::tabKeyWalksTheControlsInOrder()
+void WindowLayoutTest::tabWalksTheAvailableControls()
 {
-    // With files in the list every control takes part in the walk.
-    m_window->addFiles({QStringLiteral("uno.txt"), QStringLiteral("due.txt")});
+    QFETCH(bool, loaded);
+    QFETCH(Qt::Key, key);
+    QFETCH(QStringList, visited);
+
+    if (loaded)
+        m_window->addFiles({QStringLiteral("uno.txt"), QStringLiteral("due.txt")});
     QVERIFY(m_window->focus(m_window->child(QStringLiteral("Aggiungi"))));
 
-    QStringList visited {QApplication::focusWidget()->objectName()};
-    for (qsizetype i = 0; i < kTabOrder.size(); ++i) {
-        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
-        visited.append(QApplication::focusWidget()->objectName());
+    QStringList walk {QApplication::focusWidget()->objectName()};
+    const Qt::KeyboardModifiers modifiers = key == Qt::Key_Backtab ? Qt::ShiftModifier : Qt::NoModifier;
+    for (qsizetype i = 1; i < visited.size(); ++i) {
+        QTest::keyClick(QApplication::focusWidget(), key, modifiers);
+        walk.append(QApplication::focusWidget()->objectName());
     }
 
-    QCOMPARE(visited, kTabOrder + QStringList {kTabOrder.first()});
-}
-
-void WindowLayoutTest::backtabKeyWalksTheControlsBackwards()
-{
-    m_window->addFiles({QStringLiteral("uno.txt"), QStringLiteral("due.txt")});
-    QVERIFY(m_window->focus(m_window->child(QStringLiteral("Aggiungi"))));
-
-    QStringList visited {QApplication::focusWidget()->objectName()};
-    for (qsizetype i = 0; i < kTabOrder.size(); ++i) {
-        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Backtab, Qt::ShiftModifier);
-        visited.prepend(QApplication::focusWidget()->objectName());
-    }
-
-    QCOMPARE(visited, kTabOrder + QStringList {kTabOrder.first()});
+    QCOMPARE(walk, visited);
 }
 
 void WindowLayoutTest::accessibleNames_data()
