@@ -8,10 +8,3 @@ QString applicationTitleFor(const QString &executablePath)
         return name;
     return name.left(1) + name.mid(1).toLower();
 }
-
-QString errorBoxText(const QString &message)
-{
-    if (!message.isEmpty() && message.back() > QLatin1Char('.'))
-        return message + QLatin1Char('.');
-    return message;
-}

@@ -6,7 +6,3 @@
 // executable's file name without its folder, cut before its first dot, its
 // first character as it is and the rest in lower case.
 QString applicationTitleFor(const QString &executablePath);
-
-// The text an error box shows for a message: a full stop is added when the
-// last character sorts after one.
-QString errorBoxText(const QString &message);

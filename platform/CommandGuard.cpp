@@ -1,12 +1,16 @@
 #include "CommandGuard.h"
 
-#include "ApplicationTitle.h"
 #include "Dialogs.h"
 #include "Exception.h"
 
-#include <QString>
-
 #include <new>
+
+QString withFullStop(const QString &message)
+{
+    if (!message.isEmpty() && message.back() > QLatin1Char('.'))
+        return message + QLatin1Char('.');
+    return message;
+}
 
 void showCommandError(Dialogs &dialogs, const std::exception_ptr &error) noexcept
 {
@@ -23,7 +27,7 @@ void showCommandError(Dialogs &dialogs, const std::exception_ptr &error) noexcep
         } catch (...) {
             message = QStringLiteral("Errore inatteso");
         }
-        dialogs.errorBox(errorBoxText(message));
+        dialogs.errorBox(withFullStop(message));
     } catch (...) {
         // Nothing is left to tell the user with; the loop goes on.
     }

@@ -1,8 +1,14 @@
 #pragma once
 
+#include <QString>
+
 #include <exception>
 
 class Dialogs;
+
+// A message as an error box shows it: with a full stop added when its last
+// character sorts after one.
+QString withFullStop(const QString &message);
 
 // Shows what a command threw in an error box, the message with its full stop.
 void showCommandError(Dialogs &dialogs, const std::exception_ptr &error) noexcept;
