@@ -1,26 +1,42 @@
 # The two commands of the README, and the rest of the daily work.
-#   make run    installs what is missing, builds and starts Grelisto
-#   make test   installs what is missing, builds and runs every test headless
+#   make run    installs what building and running need, builds the program
+#               alone and starts it
+#   make test   installs what the tests need too, builds everything and runs
+#               every test headless
+# Each target installs only the package groups of scripts/install-deps it uses.
 
 WERROR ?= $(if $(CI),ON,OFF)
 JOBS ?= $(shell nproc)
+DEPS = ./scripts/install-deps
+# On a Wayland desktop the program runs natively, with Qt's Wayland plugin.
+RUN_DEPS = build run $(if $(WAYLAND_DISPLAY),wayland)
 
-.PHONY: all deps build build-release run screenshot test test-asan bench install package check-package format format-check tidy clean
+.PHONY: all deps build build-release build-program run screenshot test test-asan bench install package check-package format format-check tidy clean
 
 all: build
 
+# Everything any target below may need.
 deps:
-	@./scripts/install-deps
+	@$(DEPS) build run test lint package package-check bench
 
-build: deps
+# The program, its tests and the benchmark.
+build:
+	@$(DEPS) $(RUN_DEPS)
 	cmake --preset dev -DGRELISTO_WERROR=$(WERROR) >/dev/null
 	cmake --build --preset dev -j $(JOBS)
 
-build-release: deps
+build-release:
+	@$(DEPS) build run
 	cmake --preset release -DGRELISTO_WERROR=$(WERROR) >/dev/null
 	cmake --build --preset release -j $(JOBS)
 
-run: build
+# Only the program: no tests, no benchmark, no packaging.
+build-program:
+	@$(DEPS) $(RUN_DEPS)
+	cmake --preset dev -DGRELISTO_WERROR=$(WERROR) >/dev/null
+	cmake --build --preset dev -j $(JOBS) --target grelisto
+
+run: build-program
 	@if [ -n "$$DISPLAY$$WAYLAND_DISPLAY" ]; then \
 		./build/dev/main/grelisto; \
 	else \
@@ -28,40 +44,52 @@ run: build
 		./scripts/screenshot build/dev/main/grelisto build/screenshot.png; \
 	fi
 
-screenshot: build
+screenshot: build-program
 	./scripts/screenshot build/dev/main/grelisto build/screenshot.png
 
-test: build
+test:
+	@$(DEPS) build run test
+	cmake --preset dev -DGRELISTO_WERROR=$(WERROR) >/dev/null
+	cmake --build --preset dev -j $(JOBS)
 	ctest --preset dev -j $(JOBS)
 
-test-asan: deps
+test-asan:
+	@$(DEPS) build run test
 	cmake --preset asan -DGRELISTO_WERROR=$(WERROR) >/dev/null
 	cmake --build --preset asan -j $(JOBS)
 	ctest --preset asan -j $(JOBS)
 
-bench: build-release
+bench:
+	@$(DEPS) build run bench
+	cmake --preset release -DGRELISTO_WERROR=$(WERROR) >/dev/null
+	cmake --build --preset release -j $(JOBS) --target grelisto_bench
 	./bench/run build/release/bench/grelisto_bench
 
 install: build-release
 	cmake --install build/release
 
 package: build-release
+	@$(DEPS) package
 	cd build/release && cpack
 	@ls build/release/package/*.deb
 
 # Checks beyond the tests: the desktop files, the package, the code's form.
 check-package: package
+	@$(DEPS) package-check
 	desktop-file-validate packaging/it.grelisto.Grelisto.desktop
 	appstreamcli validate --no-net packaging/it.grelisto.Grelisto.metainfo.xml
 	lintian --fail-on error,warning build/release/package/*.deb
 
 format:
+	@$(DEPS) lint
 	clang-format -i $$(git ls-files '*.cpp' '*.h')
 
 format-check:
+	@$(DEPS) lint
 	clang-format --dry-run --Werror $$(git ls-files '*.cpp' '*.h')
 
 tidy: build
+	@$(DEPS) lint
 	git ls-files 'platform/*.cpp' 'commands/*.cpp' 'window/*.cpp' 'main/*.cpp' \
 		| xargs -P $(JOBS) -n 3 clang-tidy -p build/dev --quiet 2>/dev/null
 
