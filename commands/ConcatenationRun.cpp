@@ -67,7 +67,6 @@ void advance(FormOperations &form, Gauge gauge, qint64 bytes)
 // and more if it grows while the copy runs, since a block may go past it.
 void copySource(FormOperations &form, TFileStream &destination, TFileStream &source, BlockSizer &sizer)
 {
-    source.reopen();
     const qint64 size = source.measure();
     form.setProgress(Gauge::Progressione, 0);
     form.setMaxValue(Gauge::Progressione, size);

@@ -126,11 +126,9 @@ TFileStream TFileStream::createDestination(const QString &path)
 
 void TFileStream::openLooked(const TFileStream *exclusiveHolder)
 {
-    const bool again = m_device != 0 || m_inode != 0;
     const QByteArray name = FileNames::encode(m_path);
     struct stat info = {};
-    if (name.isEmpty() || ::stat(name.constData(), &info) != 0 || !S_ISREG(info.st_mode)
-        || (again && !sameFile(info, m_device, m_inode)))
+    if (name.isEmpty() || ::stat(name.constData(), &info) != 0 || !S_ISREG(info.st_mode))
         throw Exception(cannotOpen(m_path));
     if (exclusiveHolder && sameFile(info, exclusiveHolder->m_device, exclusiveHolder->m_inode))
         throw Exception(QStringLiteral("Il file di destinazione è anche uno dei file da concatenare: %1").arg(m_path));
@@ -163,19 +161,26 @@ void TFileStream::release() noexcept
     closeQuietly(std::exchange(m_fd, -1));
 }
 
-void TFileStream::reopen()
-{
-    if (m_fd < 0)
-        openLooked(nullptr);
-}
-
 qint64 TFileStream::measure()
 {
+    // A source let go after the sizing pass is opened again without a new
+    // look: the sizing pass looked, and should the path have changed kind
+    // since, the non-blocking open can't wait and the check below finds it.
+    const bool reopened = m_fd < 0;
+    if (reopened) {
+        const QByteArray name = FileNames::encode(m_path);
+        m_fd = name.isEmpty() ? -1 : openRetrying(name, O_RDONLY | O_NONBLOCK | O_NOCTTY);
+        if (m_fd < 0)
+            throw Exception(cannotOpen(m_path));
+    }
     // One call tells the kind, the identity, whether the file still has a
     // name (a source removed since the sizing pass is not copied) and the size.
     struct stat info = {};
-    if (::fstat(m_fd, &info) != 0 || !S_ISREG(info.st_mode) || !sameFile(info, m_device, m_inode) || info.st_nlink == 0)
+    if (::fstat(m_fd, &info) != 0 || !S_ISREG(info.st_mode) || !sameFile(info, m_device, m_inode) || info.st_nlink == 0
+        || (reopened && !lockWholeFile(m_fd, F_RDLCK))) {
+        release();
         throw Exception(cannotOpen(m_path));
+    }
     m_size = info.st_size;
     return m_size;
 }

@@ -54,14 +54,13 @@ public:
     bool isOpen() const { return m_fd >= 0; }
 
     // Lets a source's descriptor go, keeping what was found out about it;
-    // reopen() opens the same path again and checks that it still names the
-    // same file. Throws as openSource does.
+    // measure() opens it again.
     void release() noexcept;
-    void reopen();
 
-    // Measures the open source as its copy starts and gives its size: it must
-    // still be the regular file that was looked at and still have a name.
-    // Throws "Cannot open file %1".
+    // Measures the source as its copy starts and gives its size, opening it
+    // again (and locking it) if it was let go: it must still be the regular
+    // file that was looked at and still have a name. Throws "Cannot open
+    // file %1".
     qint64 measure();
 
     // Empties the destination and rewinds it. Throws "Stream write error".

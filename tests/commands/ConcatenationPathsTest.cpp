@@ -344,8 +344,10 @@ void ConcatenationPathsTest::sourcesBeyondTheDescriptorLimitAreReopened()
         if (::setrlimit(RLIMIT_NOFILE, &limit) != 0)
             ::_exit(3);
         const QString got = errorOf([&] { Controlla(form, &form.entries, form.destination); });
-        if (got != (error.isEmpty() ? kNoError : error))
+        if (got != (error.isEmpty() ? kNoError : error)) {
+            qWarning("the run in the child said: %s", qPrintable(got));
             ::_exit(1);
+        }
         if (error.isEmpty() && TestFiles::read(form.destination) != expected)
             ::_exit(2);
         ::_exit(0);
