@@ -1,32 +1,30 @@
-// grelisto_bench: times one join through the real run, with the gauges and
-// the status bar on screen so that their painting is part of the cost.
+// grelisto_bench: times one join as the user waits for it: the main window
+// shown with its list filled, the Vai button pressed, until the completion
+// message box comes up (the benchmark answers it in place of a person).
 //
 //   grelisto_bench DEST SOURCE...
 //   grelisto_bench --list FILE DEST     (FILE holds one source path a line)
 //
 // On success it prints one line to stdout:
 //   RESULT seconds=S bytes=B sources=N progressione_paints=P totale_paints=T status_paints=Q platform=NAME
-// where S is the wall time of the join alone (not the program's start-up),
-// and the paint counts are the paint events each widget received during it.
+// where S is the wall time from the press of Vai to the completion box (not
+// the program's start-up nor the filling of the list), and the paint counts
+// are the paint events each widget received in that time.
 
-#include "ConcatenationRun.h"
-#include "Exception.h"
+#include "Dialogs.h"
 #include "FileNames.h"
-#include "StatusDisplay.h"
-#include "TGauge.h"
-#include "TStatusBar.h"
+#include "TForm1.h"
 
+#include <QAbstractButton>
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QEvent>
 #include <QFile>
 #include <QLabel>
-#include <QVBoxLayout>
 #include <QWidget>
 #include <QWindow>
 
 #include <cstdio>
-#include <exception>
 #include <optional>
 
 #include <sys/stat.h>
@@ -50,67 +48,39 @@ protected:
     }
 };
 
-// A run asks nothing of the user; the benchmark answers nothing.
-// What a join touches of the main window: the two gauges, laid out
-// as in the window, and the status bar below them.
-class JoinWindow final : public QWidget, public StatusDisplay
+// Answers the run's boxes in place of a person: notes when the completion
+// box comes up, and what an error box said.
+class BenchDialogs final : public Dialogs
 {
 public:
-    JoinWindow()
-        : m_progressione(new TGauge(this))
-        , m_progressioneTotale(new TGauge(this))
-        , m_statusBar(new TStatusBar(this))
-        , m_progressionePaints(new PaintCounter(this))
-        , m_totalePaints(new PaintCounter(this))
-        , m_statusPaints(new PaintCounter(this))
-    {
-        setWindowTitle(QStringLiteral("grelisto_bench"));
-        auto *layout = new QVBoxLayout(this);
-        layout->setContentsMargins(4, 4, 4, 0);
-        layout->setSpacing(7);
-        for (TGauge *gauge : {m_progressione, m_progressioneTotale}) {
-            gauge->setFixedSize(420, 17);
-            gauge->setForeColor(QColor(0, 0, 128));
-            layout->addWidget(gauge);
-        }
-        m_statusBar->setFixedHeight(19);
-        layout->addWidget(m_statusBar);
+    BenchDialogs(const QElapsedTimer &clock, QStringList sources)
+        : m_clock(clock)
+        , m_sources(std::move(sources))
+    { }
 
-        m_progressione->installEventFilter(m_progressionePaints);
-        m_progressioneTotale->installEventFilter(m_totalePaints);
-        if (auto *panel = m_statusBar->findChild<QLabel *>(QStringLiteral("simplePanel")))
-            panel->installEventFilter(m_statusPaints);
-    }
+    std::optional<qint64> finishedAtNs;
+    QString error;
 
-    void resetPaintCounts()
-    {
-        m_progressionePaints->count = 0;
-        m_totalePaints->count = 0;
-        m_statusPaints->count = 0;
-    }
-
-    int progressionePaints() const { return m_progressionePaints->count; }
-    int totalePaints() const { return m_totalePaints->count; }
-    int statusPaints() const { return m_statusPaints->count; }
-
-    qint64 progress(Gauge gauge) const override { return gaugeFor(gauge).progress(); }
-    void setProgress(Gauge gauge, qint64 value) override { gaugeFor(gauge).setProgress(value); }
-    void setMaxValue(Gauge gauge, qint64 value) override { gaugeFor(gauge).setMaxValue(value); }
-    void setStatusText(const QString &text) override { m_statusBar->setSimpleText(text); }
+    void beep() override { }
+    void messageBox(const QString &) override { finishedAtNs = m_clock.nsecsElapsed(); }
+    void errorBox(const QString &text) override { error = text; }
+    // The open dialog picks every source at once.
+    std::optional<QStringList> chooseFilesToOpen(const FileDialogSettings &) override { return m_sources; }
+    std::optional<QString> chooseFileToSave(const FileDialogSettings &) override { return std::nullopt; }
 
 private:
-    TGauge &gaugeFor(Gauge gauge) const
-    {
-        return *(gauge == Gauge::Progressione ? m_progressione : m_progressioneTotale);
-    }
-
-    TGauge *m_progressione;
-    TGauge *m_progressioneTotale;
-    TStatusBar *m_statusBar;
-    PaintCounter *m_progressionePaints;
-    PaintCounter *m_totalePaints;
-    PaintCounter *m_statusPaints;
+    const QElapsedTimer &m_clock;
+    QStringList m_sources;
 };
+
+// Counts the paints of one widget of the window found by its name.
+PaintCounter *watchPaints(QWidget &window, const QString &name)
+{
+    auto *counter = new PaintCounter(&window);
+    if (auto *widget = window.findChild<QWidget *>(name))
+        widget->installEventFilter(counter);
+    return counter;
+}
 
 // Messages for the person running the benchmark; nothing to do if stderr fails.
 void complain(const QString &message)
@@ -197,7 +167,28 @@ int main(int argc, char *argv[])
         sources = args.mid(1);
     }
 
-    JoinWindow window;
+    TForm1 window;
+    QElapsedTimer clock;
+    BenchDialogs dialogs(clock, sources);
+    window.setDialogs(&dialogs);
+    // The list is filled as a person fills it, through the open dialog
+    // (which also makes Vai available), before the clock starts.
+    auto *aggiungi = window.findChild<QAbstractButton *>(QStringLiteral("Aggiungi"));
+    auto *vai = window.findChild<QAbstractButton *>(QStringLiteral("Vai"));
+    if (!aggiungi || !vai) {
+        complain(QStringLiteral("the window has no Aggiungi or Vai button"));
+        return 2;
+    }
+    aggiungi->click();
+    window.setDestinationText(destination);
+    if (window.entryCount() != sources.size() || !vai->isEnabled()) {
+        complain(QStringLiteral("the list could not be filled"));
+        return 2;
+    }
+    PaintCounter *progressionePaints = watchPaints(window, QStringLiteral("Progressione"));
+    PaintCounter *totalePaints = watchPaints(window, QStringLiteral("ProgressioneTotale"));
+    PaintCounter *statusPaints = watchPaints(window, QStringLiteral("simplePanel"));
+
     window.show();
     if (!waitUntilExposed(window, 10000)) {
         complain(QStringLiteral("the window was never shown"));
@@ -205,26 +196,25 @@ int main(int argc, char *argv[])
     }
     // Let the first paints of the shown window happen before the clock starts.
     QApplication::processEvents();
-    window.resetPaintCounts();
+    progressionePaints->count = 0;
+    totalePaints->count = 0;
+    statusPaints->count = 0;
 
-    QElapsedTimer timer;
-    timer.start();
-    try {
-        Commands::Controlla(window, &sources, destination);
-    } catch (const Exception &error) {
-        complain(error.message());
-        return 1;
-    } catch (const std::exception &error) {
-        complain(QString::fromLocal8Bit(error.what()));
+    // The button's own path: its signal, the command guard, VaiClick, and
+    // the completion box at the end.
+    clock.start();
+    vai->click();
+    if (!dialogs.finishedAtNs) {
+        complain(dialogs.error.isEmpty() ? QStringLiteral("the run ended without its completion box") : dialogs.error);
         return 1;
     }
-    const qint64 elapsedNs = timer.nsecsElapsed();
+    const qint64 elapsedNs = *dialogs.finishedAtNs;
 
     const int printed = std::printf(
         "RESULT seconds=%.6f bytes=%lld sources=%lld progressione_paints=%d totale_paints=%d status_paints=%d "
         "platform=%s\n",
         static_cast<double>(elapsedNs) / 1e9, fileSize(destination), static_cast<long long>(sources.size()),
-        window.progressionePaints(), window.totalePaints(), window.statusPaints(),
+        progressionePaints->count, totalePaints->count, statusPaints->count,
         qUtf8Printable(QGuiApplication::platformName()));
     if (printed < 0 || std::fflush(stdout) != 0) {
         complain(QStringLiteral("cannot write the result"));

@@ -3,47 +3,54 @@
 #include "CommandSupport.h"
 #include "Dialogs.h"
 #include "Exception.h"
-#include "GaugeMath.h"
 #include "SourceList.h"
 #include "StatusDisplay.h"
 #include "TFileStream.h"
 
 #include <algorithm>
+#include <chrono>
+#include <cstdint>
 #include <limits>
+#include <vector>
+
+#include <sys/resource.h>
 
 namespace {
 
 const QString kWorking = QStringLiteral("Stò elaborando il file: ");
 const QString kDone = QStringLiteral("Operazione completata");
 
-// Blocks end where a gauge is about to show a new percentage, so the gauges
-// move as they would byte by byte; steps closer than the minimum are passed
-// over, so tiny ranges don't shrink the blocks to nothing.
-constexpr qint64 kMaxBlock = qint64 {1} << 20;
-constexpr qint64 kMinStep = qint64 {64} << 10;
+constexpr qint64 kMiB = qint64 {1} << 20;
 
-struct GaugeTrack
+// Blocks are sized by time: about a frame's worth of copying, as the copy
+// has gone so far in this run, so that the gauges can move at the frame rate
+// without a system call more than that needs. The first block of a run is
+// one MiB; only whole blocks of at least that teach the rate (a small file's
+// copy says more about the call than about the disk). Blocks end on MiB
+// boundaries of the source, where the kernel copies markedly faster than
+// across them, and stay below a cap so a misjudged rate costs little.
+class BlockSizer
 {
-    Gauge gauge;
-    qint64 maxValue;
-};
+public:
+    // Up to the next boundary at least one block away.
+    qint64 next(qint64 copied) const { return m_block - copied % kMiB; }
 
-qint64 nextBlockSize(const StatusDisplay &display, qint64 copied, qint64 remaining,
-                     std::initializer_list<GaugeTrack> gauges)
-{
-    // Any other end falls on a whole number of blocks into the source, so a
-    // block cut short at a step is followed by a short one that brings the
-    // copy back in line: the kernel copies runs on such boundaries markedly
-    // faster (a sixth less system time for large files) than runs that
-    // straddle them.
-    qint64 block = std::min(remaining, kMaxBlock - copied % kMaxBlock);
-    for (const GaugeTrack &track : gauges) {
-        const qint64 step = GaugeMath::distanceToNextStep(0, track.maxValue, display.progress(track.gauge));
-        if (step >= kMinStep)
-            block = std::min(block, step);
+    void learn(qint64 asked, qint64 copied, std::chrono::steady_clock::duration took)
+    {
+        if (copied != asked || copied < kMiB)
+            return;
+        const auto nanoseconds
+            = std::max<std::int64_t>(1, std::chrono::duration_cast<std::chrono::nanoseconds>(took).count());
+        const double perFrame = static_cast<double>(copied) * kFrameNanoseconds / static_cast<double>(nanoseconds);
+        const double capped = std::min(perFrame, static_cast<double>(kMaxBlock));
+        m_block = std::max(kMiB, static_cast<qint64>(capped) / kMiB * kMiB);
     }
-    return block;
-}
+
+private:
+    static constexpr double kFrameNanoseconds = 16e6;
+    static constexpr qint64 kMaxBlock = 256 * kMiB;
+    qint64 m_block = kMiB;
+};
 
 void advance(StatusDisplay &display, Gauge gauge, qint64 bytes)
 {
@@ -57,21 +64,23 @@ void advance(StatusDisplay &display, Gauge gauge, qint64 bytes)
 }
 
 // Copies one source whole, leaving the gauges and the status text where a
-// byte-by-byte copy would leave them, on success and on failure alike.
-void copySource(StatusDisplay &display, TFileStream &destination, const QString &path, qint64 totalMax)
+// byte-by-byte copy would leave them, on success and on failure alike. The
+// source's size is measured as its copy starts: that many bytes are copied,
+// and more if it grows while the copy runs, since a block may go past it.
+void copySource(StatusDisplay &display, TFileStream &destination, TFileStream &source, BlockSizer &sizer)
 {
-    TFileStream source = TFileStream::openSource(path, &destination);
-    const qint64 size = source.size();
+    const qint64 size = source.measure();
     display.setProgress(Gauge::Progressione, 0);
     display.setMaxValue(Gauge::Progressione, size);
 
-    // Measured once more as the copy starts: that many bytes are copied.
-    qint64 remaining = source.size();
     qint64 copied = 0;
-    while (remaining > 0) {
-        const qint64 block = nextBlockSize(display, copied, remaining,
-                                           {{Gauge::Progressione, size}, {Gauge::ProgressioneTotale, totalMax}});
-        const TFileStream::CopyOutcome outcome = destination.copyFrom(source, block);
+    bool more = size > 0;
+    while (more) {
+        const qint64 block = sizer.next(copied);
+        const qint64 needed = std::min(block, size - copied);
+        const auto started = std::chrono::steady_clock::now();
+        const TFileStream::CopyOutcome outcome = destination.copyFrom(source, block, needed);
+        sizer.learn(block, outcome.copied, std::chrono::steady_clock::now() - started);
         if (outcome.copied > 0) {
             advance(display, Gauge::Progressione, outcome.copied);
             display.setStatusText(kWorking);
@@ -80,9 +89,47 @@ void copySource(StatusDisplay &display, TFileStream &destination, const QString 
         if (outcome.fault != TFileStream::CopyOutcome::Fault::None)
             fail(outcome.fault);
         copied += outcome.copied;
-        remaining -= outcome.copied;
+        more = copied < size || (outcome.copied == block && copied > size);
     }
+    source.release();
 }
+
+// The sizing pass keeps its sources open for the copy pass, as many as the
+// descriptor limit allows with room to spare; the rest are opened again
+// when their turn comes. The soft limit is raised to the hard one for the
+// run and put back afterwards.
+class DescriptorAllowance
+{
+public:
+    DescriptorAllowance()
+    {
+        if (::getrlimit(RLIMIT_NOFILE, &m_saved) != 0)
+            return;
+        struct rlimit raised = m_saved;
+        raised.rlim_cur = raised.rlim_max;
+        m_raised = raised.rlim_cur != m_saved.rlim_cur && ::setrlimit(RLIMIT_NOFILE, &raised) == 0;
+        const rlim_t limit = m_raised ? raised.rlim_cur : m_saved.rlim_cur;
+        if (limit > kReserve)
+            m_kept = static_cast<qsizetype>(std::min<rlim_t>(limit - kReserve, std::numeric_limits<int>::max()));
+    }
+    ~DescriptorAllowance()
+    {
+        if (m_raised)
+            static_cast<void>(::setrlimit(RLIMIT_NOFILE, &m_saved));
+    }
+    DescriptorAllowance(const DescriptorAllowance &) = delete;
+    DescriptorAllowance &operator=(const DescriptorAllowance &) = delete;
+
+    // How many sources may stay open between the passes.
+    qsizetype kept() const { return m_kept; }
+
+private:
+    // Left for the rest of the program: the window system, the file dialogs.
+    static constexpr rlim_t kReserve = 256;
+    struct rlimit m_saved = {};
+    bool m_raised = false;
+    qsizetype m_kept = 0;
+};
 
 } // namespace
 
@@ -96,14 +143,20 @@ void Controlla(StatusDisplay &display, const QStringList *sources, const QString
         throw Exception(QStringLiteral("Devi indicare il nome del file di destinazione"));
 
     TFileStream destination = TFileStream::createDestination(destinationPath);
+    const DescriptorAllowance allowance;
+    std::vector<TFileStream> opened;
+    opened.reserve(static_cast<size_t>(sources->size()));
 
     // Nothing on disk changes until every source is known to be readable:
     // a failure here leaves the destination as it was found.
     qint64 total = 0;
     try {
         for (const QString &path : *sources) {
+            opened.push_back(TFileStream::openSource(path, &destination));
+            if (std::ssize(opened) > allowance.kept())
+                opened.back().release();
             // Saturates rather than wraps, however large the sparse files.
-            if (__builtin_add_overflow(total, TFileStream::checkSource(path, &destination), &total))
+            if (__builtin_add_overflow(total, opened.back().size(), &total))
                 total = std::numeric_limits<qint64>::max();
         }
         destination.truncate();
@@ -115,8 +168,9 @@ void Controlla(StatusDisplay &display, const QStringList *sources, const QString
     display.setProgress(Gauge::ProgressioneTotale, 0);
     display.setMaxValue(Gauge::ProgressioneTotale, total);
 
-    for (const QString &path : *sources)
-        copySource(display, destination, path, total);
+    BlockSizer sizer;
+    for (TFileStream &source : opened)
+        copySource(display, destination, source, sizer);
 
     destination.close();
 }

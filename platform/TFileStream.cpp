@@ -65,12 +65,15 @@ bool lockWholeFile(int fd, short type)
     return result == 0 || (errno != EAGAIN && errno != EACCES);
 }
 
-// Leaves a descriptor opened with O_NONBLOCK in ordinary blocking mode.
-void clearNonBlocking(int fd)
+std::function<void(const QString &)> &creationHook()
 {
-    const int flags = ::fcntl(fd, F_GETFL);
-    if (flags >= 0)
-        ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK);
+    static std::function<void(const QString &)> hook;
+    return hook;
+}
+
+bool sameFile(const struct stat &info, dev_t device, ino_t inode)
+{
+    return info.st_dev == device && info.st_ino == inode;
 }
 
 } // namespace
@@ -81,6 +84,7 @@ TFileStream::TFileStream(int fd, QString path, bool created, const struct stat &
     , m_created(created)
     , m_device(info.st_dev)
     , m_inode(info.st_ino)
+    , m_size(info.st_size)
 { }
 
 TFileStream TFileStream::createDestination(const QString &path)
@@ -91,64 +95,94 @@ TFileStream TFileStream::createDestination(const QString &path)
         throw Exception(cannotCreate(path));
 
     // O_EXCL first, so that we know whether the file is ours to remove if
-    // the run gives up before writing; then the existing file, untouched.
+    // the run gives up before writing; O_EXCL never opens what is there.
+    // Then an existing file, untouched, once a look has shown it is a
+    // regular one: opening a FIFO would hand its reader an end of file.
     constexpr int kFlags = O_RDWR | O_NONBLOCK | O_NOCTTY;
     bool created = true;
     int fd = openRetrying(name, kFlags | O_CREAT | O_EXCL, 0666);
     if (fd < 0 && errno == EEXIST) {
         created = false;
+        struct stat looked = {};
+        if (::stat(name.constData(), &looked) != 0 || !S_ISREG(looked.st_mode))
+            throw Exception(cannotCreate(path));
         fd = openRetrying(name, kFlags);
     }
     if (fd < 0)
         throw Exception(cannotCreate(path));
 
+    if (created && creationHook())
+        creationHook()(path);
+
+    // A file we created but could not lock is left alone: whoever holds the
+    // lock opened it after us and may be writing it now.
     struct stat info = {};
     if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode) || !lockWholeFile(fd, F_WRLCK)) {
-        if (created)
-            ::unlink(name.constData());
         closeQuietly(fd);
         throw Exception(cannotCreate(path));
     }
-    clearNonBlocking(fd);
     return TFileStream(fd, path, created, info);
 }
 
-int TFileStream::openCheckedSource(const QString &path, const TFileStream *exclusiveHolder, struct stat &info)
+void TFileStream::openLooked(const TFileStream *exclusiveHolder)
 {
-    const QByteArray name = FileNames::encode(path);
-    const int fd = name.isEmpty() ? -1 : openRetrying(name, O_RDONLY | O_NONBLOCK | O_NOCTTY);
-    if (fd < 0)
-        throw Exception(cannotOpen(path));
+    const QByteArray name = FileNames::encode(m_path);
+    struct stat info = {};
+    if (name.isEmpty() || ::stat(name.constData(), &info) != 0 || !S_ISREG(info.st_mode))
+        throw Exception(cannotOpen(m_path));
+    if (exclusiveHolder && sameFile(info, exclusiveHolder->m_device, exclusiveHolder->m_inode))
+        throw Exception(QStringLiteral("Il file di destinazione è anche uno dei file da concatenare: %1").arg(m_path));
 
-    if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
-        closeQuietly(fd);
-        throw Exception(cannotOpen(path));
-    }
-    if (exclusiveHolder && exclusiveHolder->m_device == info.st_dev && exclusiveHolder->m_inode == info.st_ino) {
-        closeQuietly(fd);
-        throw Exception(QStringLiteral("Il file di destinazione è anche uno dei file da concatenare: %1").arg(path));
-    }
+    // Non-blocking, in case the path has become a FIFO since the look; such
+    // a descriptor is never read, since measure() finds it out first. On a
+    // regular file the flag changes nothing.
+    const int fd = openRetrying(name, O_RDONLY | O_NONBLOCK | O_NOCTTY);
+    if (fd < 0)
+        throw Exception(cannotOpen(m_path));
     if (!lockWholeFile(fd, F_RDLCK)) {
         closeQuietly(fd);
-        throw Exception(cannotOpen(path));
+        throw Exception(cannotOpen(m_path));
     }
-    return fd;
+    m_fd = fd;
+    m_device = info.st_dev;
+    m_inode = info.st_ino;
+    m_size = info.st_size;
 }
 
 TFileStream TFileStream::openSource(const QString &path, const TFileStream *exclusiveHolder)
 {
-    struct stat info = {};
-    const int fd = openCheckedSource(path, exclusiveHolder, info);
-    clearNonBlocking(fd);
-    return TFileStream(fd, path, false, info);
+    TFileStream stream(-1, path, false, {});
+    stream.openLooked(exclusiveHolder);
+    return stream;
 }
 
-qint64 TFileStream::checkSource(const QString &path, const TFileStream *exclusiveHolder)
+void TFileStream::release() noexcept
 {
-    // Never read, so it can stay non-blocking.
+    closeQuietly(std::exchange(m_fd, -1));
+}
+
+qint64 TFileStream::measure()
+{
+    // A source let go after the sizing pass is opened again without a new
+    // look: the sizing pass looked, and should the path have changed kind
+    // since, the non-blocking open can't wait and the check below finds it.
+    const bool reopened = m_fd < 0;
+    if (reopened) {
+        const QByteArray name = FileNames::encode(m_path);
+        m_fd = name.isEmpty() ? -1 : openRetrying(name, O_RDONLY | O_NONBLOCK | O_NOCTTY);
+        if (m_fd < 0)
+            throw Exception(cannotOpen(m_path));
+    }
+    // One call tells the kind, the identity, whether the file still has a
+    // name (a source removed since the sizing pass is not copied) and the size.
     struct stat info = {};
-    closeQuietly(openCheckedSource(path, exclusiveHolder, info));
-    return info.st_size;
+    if (::fstat(m_fd, &info) != 0 || !S_ISREG(info.st_mode) || !sameFile(info, m_device, m_inode) || info.st_nlink == 0
+        || (reopened && !lockWholeFile(m_fd, F_RDLCK))) {
+        release();
+        throw Exception(cannotOpen(m_path));
+    }
+    m_size = info.st_size;
+    return m_size;
 }
 
 TFileStream::TFileStream(TFileStream &&other) noexcept
@@ -159,6 +193,7 @@ TFileStream::TFileStream(TFileStream &&other) noexcept
     , m_buffer(std::move(other.m_buffer))
     , m_device(other.m_device)
     , m_inode(other.m_inode)
+    , m_size(other.m_size)
 { }
 
 TFileStream &TFileStream::operator=(TFileStream &&other) noexcept
@@ -172,6 +207,7 @@ TFileStream &TFileStream::operator=(TFileStream &&other) noexcept
         m_buffer = std::move(other.m_buffer);
         m_device = other.m_device;
         m_inode = other.m_inode;
+        m_size = other.m_size;
     }
     return *this;
 }
@@ -179,14 +215,6 @@ TFileStream &TFileStream::operator=(TFileStream &&other) noexcept
 TFileStream::~TFileStream()
 {
     closeQuietly(m_fd);
-}
-
-qint64 TFileStream::size() const
-{
-    struct stat info = {};
-    if (::fstat(m_fd, &info) != 0)
-        throw Exception(QStringLiteral("Stream read error"));
-    return info.st_size;
 }
 
 void TFileStream::truncate()
@@ -210,13 +238,19 @@ void TFileStream::discard() noexcept
 {
     if (m_fd < 0)
         return;
-    // Removed while still locked, so no cooperating opener sees it half-made.
-    if (m_created)
-        ::unlink(FileNames::encode(m_path).constData());
+    // Removed while still locked, so no cooperating opener sees it half-made,
+    // and only while the path still names it: a file put in its place since
+    // is someone else's.
+    if (m_created) {
+        const QByteArray name = FileNames::encode(m_path);
+        struct stat info = {};
+        if (::stat(name.constData(), &info) == 0 && sameFile(info, m_device, m_inode))
+            ::unlink(name.constData());
+    }
     closeQuietly(std::exchange(m_fd, -1));
 }
 
-TFileStream::CopyOutcome TFileStream::copyFrom(TFileStream &source, qint64 count)
+TFileStream::CopyOutcome TFileStream::copyFrom(TFileStream &source, qint64 count, qint64 needed)
 {
     CopyOutcome outcome;
     while (m_kernelCopy && outcome.copied < count) {
@@ -224,18 +258,24 @@ TFileStream::CopyOutcome TFileStream::copyFrom(TFileStream &source, qint64 count
         const ssize_t moved = ::copy_file_range(source.m_fd, nullptr, m_fd, nullptr, wanted, 0);
         if (moved > 0) {
             outcome.copied += moved;
+            // Short past what was needed: the end of the source, or near enough.
+            if (static_cast<size_t>(moved) < wanted && outcome.copied >= needed)
+                return outcome;
         } else if (moved < 0 && errno == EINTR) {
             continue;
+        } else if (moved == 0 && outcome.copied >= needed) {
+            return outcome;
         } else {
             // Not supported here, or an error or end of file whose side only
             // plain reads and writes can tell: let them carry on and judge.
             m_kernelCopy = false;
         }
     }
-    return copyWithBuffer(source, count, outcome);
+    return copyWithBuffer(source, count, needed, outcome);
 }
 
-TFileStream::CopyOutcome TFileStream::copyWithBuffer(TFileStream &source, qint64 count, CopyOutcome outcome)
+TFileStream::CopyOutcome TFileStream::copyWithBuffer(TFileStream &source, qint64 count, qint64 needed,
+                                                     CopyOutcome outcome)
 {
     if (outcome.copied < count && !m_buffer)
         m_buffer = std::make_unique<char[]>(kBufferSize);
@@ -245,6 +285,8 @@ TFileStream::CopyOutcome TFileStream::copyWithBuffer(TFileStream &source, qint64
         const ssize_t got = ::read(source.m_fd, m_buffer.get(), wanted);
         if (got < 0 && errno == EINTR)
             continue;
+        if (got == 0 && outcome.copied >= needed)
+            return outcome;
         if (got <= 0) {
             outcome.fault = CopyOutcome::Fault::Read;
             return outcome;
@@ -271,4 +313,9 @@ void TFileStream::close()
     const int fd = std::exchange(m_fd, -1);
     if (fd >= 0 && ::close(fd) != 0)
         throw Exception(QStringLiteral("Stream write error"));
+}
+
+void TFileStream::setCreationHookForTests(std::function<void(const QString &)> hook)
+{
+    creationHook() = std::move(hook);
 }
