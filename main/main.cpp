@@ -2,15 +2,13 @@
 
 #include "ApplicationTitle.h"
 #include "GrelistoVersion.h"
+#include "ItalianTranslations.h"
 #include "Pictures.h"
 #include "TForm1.h"
 
 #include <QApplication>
-#include <QLibraryInfo>
-#include <QLocale>
 #include <QScreen>
 #include <QStyle>
-#include <QTranslator>
 
 int main(int argc, char *argv[])
 {
@@ -20,13 +18,7 @@ int main(int argc, char *argv[])
     QApplication::setStyle(QStringLiteral("Windows"));
     QApplication::setWindowIcon(Pictures::application());
 
-    // The interface is Italian, Qt's own dialogs and buttons included.
-    const QLocale italian(QLocale::Italian, QLocale::Italy);
-    QLocale::setDefault(italian);
-    QTranslator qtTranslations;
-    if (qtTranslations.load(italian, QStringLiteral("qtbase"), QStringLiteral("_"),
-                            QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
-        QApplication::installTranslator(&qtTranslations);
+    installItalianTranslations(app);
 
     TForm1 form;
     form.adjustSize();
