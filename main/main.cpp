@@ -7,7 +7,6 @@
 #include "TForm1.h"
 
 #include <QApplication>
-#include <QScreen>
 #include <QStyle>
 
 int main(int argc, char *argv[])
@@ -22,8 +21,7 @@ int main(int argc, char *argv[])
 
     TForm1 form;
     form.adjustSize();
-    if (const QScreen *screen = form.screen())
-        form.move(screen->availableGeometry().center() - form.rect().center());
+    form.placeAtScreenCentre();
     form.show();
     return QApplication::exec();
 }
