@@ -7,6 +7,7 @@
 #include "TForm1.h"
 
 #include <QApplication>
+#include <QGuiApplication>
 #include <QStyle>
 
 int main(int argc, char *argv[])
@@ -17,6 +18,9 @@ int main(int argc, char *argv[])
     QApplication::setStyle(QStringLiteral("Windows"));
     QApplication::setWindowIcon(Pictures::application());
 
+    // Ties the window to its desktop entry: the launcher's icon and name, the
+    // Wayland app id.
+    QGuiApplication::setDesktopFileName(QStringLiteral("it.grelisto.Grelisto"));
     installItalianTranslations(app);
 
     TForm1 form;
