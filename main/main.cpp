@@ -2,15 +2,13 @@
 
 #include "ApplicationTitle.h"
 #include "GrelistoVersion.h"
+#include "ItalianTranslations.h"
 #include "Pictures.h"
 #include "TForm1.h"
 
 #include <QApplication>
-#include <QLibraryInfo>
-#include <QLocale>
-#include <QScreen>
+#include <QGuiApplication>
 #include <QStyle>
-#include <QTranslator>
 
 int main(int argc, char *argv[])
 {
@@ -20,18 +18,14 @@ int main(int argc, char *argv[])
     QApplication::setStyle(QStringLiteral("Windows"));
     QApplication::setWindowIcon(Pictures::application());
 
-    // The interface is Italian, Qt's own dialogs and buttons included.
-    const QLocale italian(QLocale::Italian, QLocale::Italy);
-    QLocale::setDefault(italian);
-    QTranslator qtTranslations;
-    if (qtTranslations.load(italian, QStringLiteral("qtbase"), QStringLiteral("_"),
-                            QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
-        QApplication::installTranslator(&qtTranslations);
+    // Ties the window to its desktop entry: the launcher's icon and name, the
+    // Wayland app id.
+    QGuiApplication::setDesktopFileName(QStringLiteral("it.grelisto.Grelisto"));
+    installItalianTranslations(app);
 
     TForm1 form;
     form.adjustSize();
-    if (const QScreen *screen = form.screen())
-        form.move(screen->availableGeometry().center() - form.rect().center());
+    form.placeAtScreenCentre();
     form.show();
     return QApplication::exec();
 }

@@ -124,7 +124,7 @@ QString decode(const QByteArray &name)
     return out;
 }
 
-QString recover(const QString &pathFromQt)
+std::optional<QString> recover(const QString &pathFromQt)
 {
     if (!pathFromQt.contains(QChar::ReplacementCharacter))
         return pathFromQt;
@@ -148,8 +148,8 @@ QString recover(const QString &pathFromQt)
                     ++matches;
                 }
             }
-            if (matches != 1)
-                found = encode(component);
+            if (matches > 1)
+                return std::nullopt;
         }
         if (i > 0)
             folder.append('/');

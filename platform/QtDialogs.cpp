@@ -5,10 +5,14 @@
 #include <QApplication>
 #include <QDir>
 #include <QFileDialog>
+#include <QListView>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QScrollBar>
+#include <QShowEvent>
+#include <QSplitter>
 
-#include <memory>
+#include <algorithm>
 
 #include <sys/stat.h>
 #include <unistd.h>
@@ -37,21 +41,21 @@ void showBox(QMessageBox::Icon icon, const QString &text)
     box.exec();
 }
 
-std::unique_ptr<QFileDialog> makeFileDialog(QWidget *owner, const FileDialogSettings &settings)
-{
-    auto dialog = std::make_unique<QFileDialog>(owner);
-    dialog->setOption(QFileDialog::DontUseNativeDialog);
-    dialog->setOption(QFileDialog::HideNameFilterDetails);
-    dialog->setOption(QFileDialog::DontConfirmOverwrite, !settings.overwritePrompt);
-    dialog->setNameFilters(QtDialogs::nameFilters(settings.filter));
-    dialog->setDefaultSuffix(settings.defaultExtension);
-    dialog->setDirectory(QDir::current());
-    return dialog;
-}
-
 QString folderOf(const QString &path)
 {
     return path.left(path.lastIndexOf(QLatin1Char('/')) + 1);
+}
+
+bool isFolder(const QString &path)
+{
+    struct stat info = {};
+    return ::stat(FileNames::encode(path).constData(), &info) == 0 && S_ISDIR(info.st_mode);
+}
+
+bool exists(const QString &path)
+{
+    struct stat info = {};
+    return ::stat(FileNames::encode(path).constData(), &info) == 0;
 }
 
 // A confirmed choice moves the current directory to the chosen file's
@@ -64,21 +68,129 @@ void followChoice(const QString &chosenFile)
         return;
 }
 
-bool folderExists(const QString &chosenFile)
+// Qt's file dialog, or the desktop's behind it, with the program's checks
+// made before it closes: a refused choice keeps the dialog open, its
+// warning shown over it.
+class FileDialog final : public QFileDialog
 {
-    const QString folder = folderOf(chosenFile);
-    struct stat info = {};
-    return folder.isEmpty() || (::stat(FileNames::encode(folder).constData(), &info) == 0 && S_ISDIR(info.st_mode));
-}
+public:
+    FileDialog(QWidget *owner, const FileDialogSettings &settings, AcceptMode mode)
+        : QFileDialog(owner)
+        , m_settings(settings)
+    {
+        setAcceptMode(mode);
+        setOption(HideNameFilterDetails);
+        // The replace question and the default extension are ours, on every
+        // dialog alike: a desktop dialog would ask about the name before
+        // the extension is added.
+        setOption(DontConfirmOverwrite);
+        setNameFilters(QtDialogs::nameFilters(settings.filter));
+        setDirectory(QDir::current());
+        if (mode == AcceptSave || !settings.fileMustExist)
+            setFileMode(AnyFile);
+        else
+            setFileMode(settings.allowMultiSelect ? ExistingFiles : ExistingFile);
+    }
 
-QStringList recovered(const QStringList &chosen)
-{
-    QStringList paths;
-    paths.reserve(chosen.size());
-    for (const QString &path : chosen)
-        paths.append(FileNames::recover(path));
-    return paths;
-}
+    // The confirmed choice as the commands take it; empty when cancelled.
+    QStringList choice() const { return m_choice; }
+
+    void accept() override
+    {
+        const QStringList selected = selectedFiles();
+        // Qt's own dialog opens a folder typed as the name.
+        if (isOwnDialog() && selected.size() == 1 && isFolder(selected.constFirst())) {
+            QFileDialog::accept();
+            return;
+        }
+        QStringList choice;
+        for (const QString &name : selected) {
+            const std::optional<QString> traced = FileNames::recover(
+                acceptMode() == AcceptSave ? QtDialogs::withDefaultExtension(name, m_settings.defaultExtension) : name);
+            if (!traced) {
+                warn(QStringLiteral("%1\nPiù file hanno un nome che si legge così: non si può sapere quale "
+                                    "sia quello scelto.")
+                         .arg(name));
+                return;
+            }
+            choice.append(*traced);
+        }
+        if (choice.isEmpty() || !acceptable(choice))
+            return;
+        m_choice = choice;
+        QFileDialog::accept();
+    }
+
+protected:
+    void showEvent(QShowEvent *event) override
+    {
+        QFileDialog::showEvent(event);
+        if (isOwnDialog())
+            widenSideBar();
+    }
+
+private:
+    // The desktop's dialog stands in for the widgets, which stay off the screen.
+    bool isOwnDialog() const { return !testAttribute(Qt::WA_DontShowOnScreen); }
+
+    bool acceptable(const QStringList &choice)
+    {
+        if (acceptMode() == AcceptSave) {
+            const QString &file = choice.constFirst();
+            const QString folder = folderOf(file);
+            if (!folder.isEmpty() && !isFolder(folder)) {
+                warn(QFileDialog::tr("%1\nDirectory not found.\nPlease verify the correct directory name was given.")
+                         .arg(folder));
+                return false;
+            }
+            if (m_settings.overwritePrompt && exists(file)) {
+                const auto answer = QMessageBox::warning(
+                    boxParent(), windowTitle(),
+                    QFileDialog::tr("%1 already exists.\nDo you want to replace it?").arg(file.mid(folder.size())),
+                    QMessageBox::Yes | QMessageBox::No, QMessageBox::No);
+                return answer == QMessageBox::Yes;
+            }
+            return true;
+        }
+        if (m_settings.fileMustExist) {
+            for (const QString &file : choice) {
+                if (!exists(file)) {
+                    warn(QFileDialog::tr("%1\nFile not found.\nPlease verify the correct file name was given.")
+                             .arg(file));
+                    return false;
+                }
+            }
+        }
+        return true;
+    }
+
+    // Over the dialog while it is on the screen; the desktop's own is not a
+    // Qt window, so over the program's window then.
+    QWidget *boxParent() { return isOwnDialog() ? this : parentWidget(); }
+
+    void warn(const QString &text) { QMessageBox::warning(boxParent(), windowTitle(), text); }
+
+    // The places on the left get the room their names need.
+    void widenSideBar()
+    {
+        auto *sideBar = findChild<QListView *>(QStringLiteral("sidebar"));
+        auto *splitter = findChild<QSplitter *>(QStringLiteral("splitter"));
+        if (!sideBar || !splitter || splitter->count() < 2)
+            return;
+        const int needed = sideBar->sizeHintForColumn(0) + 2 * sideBar->frameWidth()
+            + sideBar->verticalScrollBar()->sizeHint().width();
+        QList<int> sizes = splitter->sizes();
+        if (sizes.at(0) >= needed)
+            return;
+        const int total = sizes.at(0) + sizes.at(1);
+        sizes[0] = needed;
+        sizes[1] = std::max(total - needed, 0);
+        splitter->setSizes(sizes);
+    }
+
+    FileDialogSettings m_settings;
+    QStringList m_choice;
+};
 
 } // namespace
 
@@ -103,38 +215,22 @@ void QtDialogs::errorBox(const QString &text)
 
 std::optional<QStringList> QtDialogs::chooseFilesToOpen(const FileDialogSettings &settings)
 {
-    const auto dialog = makeFileDialog(m_owner, settings);
-    dialog->setAcceptMode(QFileDialog::AcceptOpen);
-    if (!settings.fileMustExist)
-        dialog->setFileMode(QFileDialog::AnyFile);
-    else
-        dialog->setFileMode(settings.allowMultiSelect ? QFileDialog::ExistingFiles : QFileDialog::ExistingFile);
-    if (dialog->exec() != QDialog::Accepted || dialog->selectedFiles().isEmpty())
+    FileDialog dialog(m_owner, settings, QFileDialog::AcceptOpen);
+    if (dialog.exec() != QDialog::Accepted || dialog.choice().isEmpty())
         return std::nullopt;
-    const QStringList chosen = recovered(dialog->selectedFiles());
+    const QStringList chosen = dialog.choice();
     followChoice(chosen.constFirst());
     return chosen;
 }
 
 std::optional<QString> QtDialogs::chooseFileToSave(const FileDialogSettings &settings)
 {
-    const auto dialog = makeFileDialog(m_owner, settings);
-    dialog->setAcceptMode(QFileDialog::AcceptSave);
-    dialog->setFileMode(QFileDialog::AnyFile);
-    for (;;) {
-        if (dialog->exec() != QDialog::Accepted || dialog->selectedFiles().isEmpty())
-            return std::nullopt;
-        const QString chosen = FileNames::recover(dialog->selectedFiles().constFirst());
-        if (folderExists(chosen)) {
-            followChoice(chosen);
-            return chosen;
-        }
-        // The folder must exist: say so and let the user choose again.
-        QMessageBox::warning(
-            dialog.get(), dialog->windowTitle(),
-            QFileDialog::tr("%1\nDirectory not found.\nPlease verify the correct directory name was given.")
-                .arg(folderOf(chosen)));
-    }
+    FileDialog dialog(m_owner, settings, QFileDialog::AcceptSave);
+    if (dialog.exec() != QDialog::Accepted || dialog.choice().isEmpty())
+        return std::nullopt;
+    const QString chosen = dialog.choice().constFirst();
+    followChoice(chosen);
+    return chosen;
 }
 
 QStringList QtDialogs::nameFilters(const QString &filter)
@@ -150,4 +246,13 @@ QStringList QtDialogs::nameFilters(const QString &filter)
         result.append(QStringLiteral("%1 (%2)").arg(parts.at(i), patterns.join(QLatin1Char(' '))));
     }
     return result;
+}
+
+QString QtDialogs::withDefaultExtension(const QString &name, const QString &extension)
+{
+    if (extension.isEmpty() || name.isEmpty() || name.endsWith(QLatin1Char('/')))
+        return name;
+    if (name.mid(name.lastIndexOf(QLatin1Char('/')) + 1).contains(QLatin1Char('.')))
+        return name;
+    return name + QLatin1Char('.') + extension;
 }

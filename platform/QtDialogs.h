@@ -6,8 +6,11 @@
 #include <QWidget>
 
 // The dialogs on Qt: the beep, message and error boxes with the application's
-// title as caption, and Qt's own file dialogs (the same on every desktop, and
-// with the behaviour the commands rely on).
+// title as caption, and the file dialogs: the desktop's own where the
+// desktop offers one through Qt's platform theme (GTK, KDE, the portal), Qt's
+// own elsewhere. Either way the same settings hold: what a desktop dialog
+// does not do itself (the default extension, the replace question, the
+// folder and files that must exist) is checked before the dialog closes.
 class QtDialogs final : public Dialogs
 {
 public:
@@ -23,6 +26,9 @@ public:
     // The "Description|patterns|..." form turned into Qt's name filters.
     // "*.*" becomes "*", so that names without a dot are shown too.
     static QStringList nameFilters(const QString &filter);
+
+    // `name` with `extension` added when its last component has no dot.
+    static QString withDefaultExtension(const QString &name, const QString &extension);
 
 private:
     QPointer<QWidget> m_owner;

@@ -1,6 +1,7 @@
 #include "TGauge.h"
 
 #include "GaugeMath.h"
+#include "TGaugeAccessible.h"
 
 #include <QPainter>
 
@@ -10,7 +11,7 @@ TGauge::TGauge(QWidget *parent)
     : QWidget(parent)
 {
     setAttribute(Qt::WA_OpaquePaintEvent);
-    setAccessibleDescription(text());
+    TGaugeAccessible::registerFactory();
 }
 
 void TGauge::setMinValue(qint64 value)
@@ -73,7 +74,7 @@ QSize TGauge::sizeHint() const
 
 void TGauge::showChange()
 {
-    setAccessibleDescription(text());
+    TGaugeAccessible::notifyValueChanged(this);
     if (isVisible() && (!m_sinceLastPaint.isValid() || m_sinceLastPaint.elapsed() >= kFrameMilliseconds))
         repaint();
     else

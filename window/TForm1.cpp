@@ -13,6 +13,9 @@
 
 #include <QLabel>
 #include <QLayout>
+#include <QScreen>
+
+#include <algorithm>
 
 namespace {
 
@@ -117,6 +120,26 @@ void TForm1::bind(QAbstractButton *button, void (TForm1::*command)())
 void TForm1::runCommand(void (TForm1::*command)())
 {
     runGuarded(*m_dialogs, [this, command] { (this->*command)(); });
+}
+
+void TForm1::placeAtScreenCentre()
+{
+    const QScreen *screen = this->screen();
+    if (!screen)
+        return;
+    // move() places the frame; before the window is first shown its frame
+    // is not known yet, and the frame is the client area.
+    move(centredPosition(screen->availableGeometry(), frameGeometry().size()));
+}
+
+QPoint TForm1::centredPosition(const QRect &available, const QSize &frame)
+{
+    const QPoint centred = available.center() - QRect(QPoint(), frame).center();
+    // The right and bottom edges give way first: the title bar and the menu
+    // stay on the screen.
+    const int x = std::max(available.left(), std::min(centred.x(), available.right() + 1 - frame.width()));
+    const int y = std::max(available.top(), std::min(centred.y(), available.bottom() + 1 - frame.height()));
+    return {x, y};
 }
 
 void TForm1::setDialogs(Dialogs *dialogs)

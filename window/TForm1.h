@@ -38,6 +38,12 @@ public:
     void Controlla(const QStringList *sources, const QString &destination);
     void VaiClick();
 
+    // Moves the window to the centre of its screen's available area, kept
+    // inside it (top-left first) when the window is larger than the area.
+    void placeAtScreenCentre();
+    // Where a window of `frame` size goes: centred in `available`, kept inside it.
+    static QPoint centredPosition(const QRect &available, const QSize &frame);
+
     // Replaces the dialogs the commands use (tests answer them in place of a
     // person); nullptr brings back the window's own.
     void setDialogs(Dialogs *dialogs);

@@ -130,8 +130,8 @@ private Q_SLOTS:
     void recoverFindsTheNameOnDisk_data();
     void recoverFindsTheNameOnDisk();
     void recoverFindsARelativeName();
-    void recoverLeavesAnAmbiguousNameAsItCame_data();
-    void recoverLeavesAnAmbiguousNameAsItCame();
+    void recoverRefusesAnAmbiguousName_data();
+    void recoverRefusesAnAmbiguousName();
     void recoverLeavesOtherPathsUnchanged_data();
     void recoverLeavesOtherPathsUnchanged();
 
@@ -228,7 +228,9 @@ void FileNamesTest::recoverFindsTheNameOnDisk()
     const QString lossy = QFile::decodeName(raw);
     QVERIFY(lossy.contains(QChar::ReplacementCharacter));
 
-    QCOMPARE(FileNames::encode(FileNames::recover(lossy)), raw);
+    const std::optional<QString> recovered = FileNames::recover(lossy);
+    QVERIFY(recovered);
+    QCOMPARE(FileNames::encode(*recovered), raw);
 }
 
 void FileNamesTest::recoverFindsARelativeName()
@@ -243,10 +245,12 @@ void FileNamesTest::recoverFindsARelativeName()
     const auto restore = qScopeGuard([&] { QDir::setCurrent(before); });
 
     const QByteArray raw = "dir\xe9/f\xff";
-    QCOMPARE(FileNames::encode(FileNames::recover(QFile::decodeName(raw))), raw);
+    const std::optional<QString> recovered = FileNames::recover(QFile::decodeName(raw));
+    QVERIFY(recovered);
+    QCOMPARE(FileNames::encode(*recovered), raw);
 }
 
-void FileNamesTest::recoverLeavesAnAmbiguousNameAsItCame_data()
+void FileNamesTest::recoverRefusesAnAmbiguousName_data()
 {
     QTest::addColumn<QByteArray>("first");
     QTest::addColumn<QByteArray>("second");
@@ -255,7 +259,7 @@ void FileNamesTest::recoverLeavesAnAmbiguousNameAsItCame_data()
     QTest::newRow("an odd byte and U+FFFD written out") << QByteArray("a\xe9.txt") << QByteArray("a\xef\xbf\xbd.txt");
 }
 
-void FileNamesTest::recoverLeavesAnAmbiguousNameAsItCame()
+void FileNamesTest::recoverRefusesAnAmbiguousName()
 {
     QFETCH(QByteArray, first);
     QFETCH(QByteArray, second);
@@ -268,7 +272,8 @@ void FileNamesTest::recoverLeavesAnAmbiguousNameAsItCame()
     const QString lossy = QFile::decodeName(dir.path() + '/' + first);
     QCOMPARE(QFile::decodeName(dir.path() + '/' + second), lossy);
 
-    QCOMPARE(FileNames::recover(lossy), lossy);
+    // Neither file is taken for the other, the one written with U+FFFD included.
+    QCOMPARE(FileNames::recover(lossy), std::nullopt);
 }
 
 void FileNamesTest::recoverLeavesOtherPathsUnchanged_data()
@@ -287,7 +292,7 @@ void FileNamesTest::recoverLeavesOtherPathsUnchanged()
 {
     QFETCH(QString, path);
 
-    QCOMPARE(FileNames::recover(path), path);
+    QCOMPARE(FileNames::recover(path), std::optional<QString>(path));
 }
 
 void FileNamesTest::joinReachesNamesThatAreNotUtf8()

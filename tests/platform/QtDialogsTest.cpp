@@ -1,19 +1,31 @@
-// The file types of the dialogs turned into Qt's name filters: each choice
-// keeps its description and offers its patterns, and "all files" shows
-// names without a dot too.
+// The file dialogs: the file types turned into Qt's name filters (each
+// choice keeps its description and offers its patterns, and "all files"
+// shows names without a dot too), and Qt's own dialog driven as a person
+// drives it, with every setting of the open and save dialogs holding.
 
 #include "QtDialogs.h"
 
+#include <QAbstractButton>
+#include <QApplication>
+#include <QComboBox>
+#include <QDialogButtonBox>
 #include <QDir>
 #include <QFile>
 #include <QFileDialog>
 #include <QFileSystemModel>
+#include <QLineEdit>
+#include <QListView>
+#include <QMessageBox>
+#include <QPushButton>
 #include <QRegularExpression>
 #include <QSet>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
 
 #include <algorithm>
+#include <functional>
+#include <memory>
 
 namespace {
 
@@ -50,6 +62,92 @@ bool touch(const QString &path)
     return file.open(QIODevice::WriteOnly);
 }
 
+// Runs `act` on the next modal window of type T as soon as it is on the
+// screen, as a person answers what comes up.
+template<typename T> void whenShown(std::function<void(T *)> act)
+{
+    auto *poll = new QTimer;
+    poll->setInterval(10);
+    QObject::connect(poll, &QTimer::timeout, [poll, act] {
+        auto *window = qobject_cast<T *>(QApplication::activeModalWidget());
+        if (!window || !window->isVisible())
+            return;
+        poll->stop();
+        poll->deleteLater();
+        act(window);
+    });
+    poll->start();
+}
+
+// Writes a name into Qt's own file dialog and clicks its Open or Save
+// button. A dialog that does not let the name through is cancelled, so that
+// the test goes on and fails.
+void typeAndConfirm(QFileDialog *dialog, const QString &name)
+{
+    auto *edit = dialog->findChild<QLineEdit *>(QStringLiteral("fileNameEdit"));
+    const auto *box = dialog->findChild<QDialogButtonBox *>(QStringLiteral("buttonBox"));
+    if (!edit || !box) {
+        dialog->reject();
+        QFAIL("not Qt's own file dialog");
+    }
+    edit->setText(name);
+    const QList<QAbstractButton *> buttons = box->buttons();
+    const auto accept = std::find_if(buttons.cbegin(), buttons.cend(), [box](QAbstractButton *button) {
+        return box->buttonRole(button) == QDialogButtonBox::AcceptRole;
+    });
+    if (accept == buttons.cend() || !(*accept)->isEnabled()) {
+        dialog->reject();
+        QFAIL(qPrintable(QStringLiteral("the dialog does not take \"%1\"").arg(name)));
+    }
+    (*accept)->click();
+}
+
+// Answers a question box with the button of `answer`, noting whether the
+// dialog it came from was still on the screen.
+void answerBox(QMessageBox::StandardButton answer, QString *text, bool *dialogShown)
+{
+    whenShown<QMessageBox>([=](QMessageBox *box) {
+        *text = box->text();
+        const auto *dialog = qobject_cast<QFileDialog *>(box->parentWidget());
+        *dialogShown = dialog && dialog->isVisible();
+        QAbstractButton *button = box->button(answer);
+        if (!button)
+            button = box->button(QMessageBox::Ok);
+        button->click();
+    });
+}
+
+FileDialogSettings openSettings()
+{
+    FileDialogSettings settings;
+    settings.filter = kProgramFilter;
+    settings.allowMultiSelect = true;
+    settings.fileMustExist = true;
+    return settings;
+}
+
+FileDialogSettings saveSettings()
+{
+    FileDialogSettings settings;
+    settings.filter = kProgramFilter;
+    settings.defaultExtension = QStringLiteral("txt");
+    settings.overwritePrompt = true;
+    return settings;
+}
+
+// Keeps the process's current directory as it was.
+class CurrentDirectoryGuard final
+{
+public:
+    CurrentDirectoryGuard() = default;
+    CurrentDirectoryGuard(const CurrentDirectoryGuard &) = delete;
+    CurrentDirectoryGuard &operator=(const CurrentDirectoryGuard &) = delete;
+    ~CurrentDirectoryGuard() { QDir::setCurrent(m_before); }
+
+private:
+    QString m_before = QDir::currentPath();
+};
+
 } // namespace
 
 class QtDialogsTest final : public QObject
@@ -63,6 +161,22 @@ private Q_SLOTS:
     void programFilterMatchesTheRightNames();
     void programFilterListsTheRightFiles();
     void qtFileDialogTakesThePatterns();
+    void defaultExtension_data();
+    void defaultExtension();
+
+    void openDialogOffersTheFiltersFirstOneChosen();
+    void openDialogReturnsSeveralFilesAndFollowsTheFolder();
+    void openDialogStaysOpenOnAMissingFile();
+    void saveDialogAddsTheExtension_data();
+    void saveDialogAddsTheExtension();
+    void saveDialogAsksBeforeReplacing_data();
+    void saveDialogAsksBeforeReplacing();
+    void saveDialogStaysShownWhileAMissingFolderIsReported();
+    void sideBarShowsItsNamesWhole();
+
+private:
+    QTemporaryDir m_folder;
+    QtDialogs m_dialogs {nullptr};
 };
 
 void QtDialogsTest::nameFilters_data()
@@ -172,5 +286,233 @@ void QtDialogsTest::qtFileDialogTakesThePatterns()
     }
 }
 
-QTEST_MAIN(QtDialogsTest)
+void QtDialogsTest::defaultExtension_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QString>("extension");
+    QTest::addColumn<QString>("result");
+
+    QTest::newRow("no extension: added") << QStringLiteral("/d/uniti") << QStringLiteral("txt")
+                                         << QStringLiteral("/d/uniti.txt");
+    QTest::newRow("another extension: kept")
+        << QStringLiteral("/d/uniti.bin") << QStringLiteral("txt") << QStringLiteral("/d/uniti.bin");
+    QTest::newRow("dot in the folder only: added")
+        << QStringLiteral("/d.old/uniti") << QStringLiteral("txt") << QStringLiteral("/d.old/uniti.txt");
+    QTest::newRow("name ending in a dot: kept")
+        << QStringLiteral("/d/uniti.") << QStringLiteral("txt") << QStringLiteral("/d/uniti.");
+    QTest::newRow("no default extension") << QStringLiteral("/d/uniti") << QString() << QStringLiteral("/d/uniti");
+}
+
+void QtDialogsTest::defaultExtension()
+{
+    QFETCH(QString, name);
+    QFETCH(QString, extension);
+    QFETCH(QString, result);
+
+    QCOMPARE(QtDialogs::withDefaultExtension(name, extension), result);
+}
+
+void QtDialogsTest::openDialogOffersTheFiltersFirstOneChosen()
+{
+    QStringList offered;
+    int chosen = -1;
+    bool multiple = false;
+    whenShown<QFileDialog>([&](QFileDialog *dialog) {
+        offered = dialog->nameFilters();
+        if (const auto *types = dialog->findChild<QComboBox *>(QStringLiteral("fileTypeCombo")))
+            chosen = types->currentIndex();
+        multiple = dialog->fileMode() == QFileDialog::ExistingFiles;
+        dialog->reject();
+    });
+
+    QCOMPARE(m_dialogs.chooseFilesToOpen(openSettings()), std::nullopt);
+    QCOMPARE(offered, QtDialogs::nameFilters(kProgramFilter));
+    QCOMPARE(chosen, 0);
+    QVERIFY(multiple);
+}
+
+void QtDialogsTest::openDialogReturnsSeveralFilesAndFollowsTheFolder()
+{
+    const CurrentDirectoryGuard keep;
+    QTemporaryDir folder;
+    QVERIFY(folder.isValid());
+    QVERIFY(touch(folder.filePath(QStringLiteral("primo.txt"))));
+    QVERIFY(touch(folder.filePath(QStringLiteral("secondo.txt"))));
+
+    whenShown<QFileDialog>([&](QFileDialog *dialog) {
+        dialog->setDirectory(folder.path());
+        typeAndConfirm(dialog, QStringLiteral("\"secondo.txt\" \"primo.txt\""));
+    });
+
+    const auto chosen = m_dialogs.chooseFilesToOpen(openSettings());
+    QVERIFY(chosen);
+    QCOMPARE(
+        *chosen,
+        QStringList({folder.filePath(QStringLiteral("secondo.txt")), folder.filePath(QStringLiteral("primo.txt"))}));
+    QCOMPARE(QDir::current().canonicalPath(), QDir(folder.path()).canonicalPath());
+}
+
+void QtDialogsTest::openDialogStaysOpenOnAMissingFile()
+{
+    QTemporaryDir folder;
+    QVERIFY(folder.isValid());
+    bool confirmable = true;
+    QString warning;
+    bool dialogShown = false;
+    bool dialogAfter = false;
+    whenShown<QFileDialog>([&](QFileDialog *dialog) {
+        dialog->setDirectory(folder.path());
+        auto *edit = dialog->findChild<QLineEdit *>(QStringLiteral("fileNameEdit"));
+        const auto *box = dialog->findChild<QDialogButtonBox *>(QStringLiteral("buttonBox"));
+        if (edit && box) {
+            edit->setText(QStringLiteral("manca.txt"));
+            confirmable = box->button(QDialogButtonBox::Open)->isEnabled();
+        }
+        // As a desktop dialog that lets the name through would confirm it.
+        answerBox(QMessageBox::Ok, &warning, &dialogShown);
+        QMetaObject::invokeMethod(dialog, "accept", Qt::DirectConnection);
+        dialogAfter = dialog->isVisible();
+        dialog->reject();
+    });
+
+    QCOMPARE(m_dialogs.chooseFilesToOpen(openSettings()), std::nullopt);
+    QVERIFY(!confirmable);
+    QVERIFY2(warning.contains(QStringLiteral("manca.txt")), qPrintable(warning));
+    QVERIFY(dialogShown);
+    QVERIFY(dialogAfter);
+}
+
+void QtDialogsTest::saveDialogAddsTheExtension_data()
+{
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<QString>("chosen");
+
+    QTest::newRow("no extension typed") << QStringLiteral("uniti") << QStringLiteral("uniti.txt");
+    QTest::newRow("another extension typed") << QStringLiteral("uniti.bin") << QStringLiteral("uniti.bin");
+}
+
+void QtDialogsTest::saveDialogAddsTheExtension()
+{
+    QFETCH(QString, typed);
+    QFETCH(QString, chosen);
+
+    const CurrentDirectoryGuard keep;
+    QTemporaryDir folder;
+    QVERIFY(folder.isValid());
+    whenShown<QFileDialog>([&](QFileDialog *dialog) {
+        dialog->setDirectory(folder.path());
+        typeAndConfirm(dialog, typed);
+    });
+
+    QCOMPARE(m_dialogs.chooseFileToSave(saveSettings()), std::optional<QString>(folder.filePath(chosen)));
+    QCOMPARE(QDir::current().canonicalPath(), QDir(folder.path()).canonicalPath());
+}
+
+void QtDialogsTest::saveDialogAsksBeforeReplacing_data()
+{
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<QMessageBox::StandardButton>("answer");
+    QTest::addColumn<bool>("chosen");
+
+    QTest::newRow("name with its extension, replace") << QStringLiteral("c.txt") << QMessageBox::Yes << true;
+    QTest::newRow("name without extension, replace") << QStringLiteral("c") << QMessageBox::Yes << true;
+    QTest::newRow("name without extension, keep") << QStringLiteral("c") << QMessageBox::No << false;
+}
+
+void QtDialogsTest::saveDialogAsksBeforeReplacing()
+{
+    QFETCH(QString, typed);
+    QFETCH(QMessageBox::StandardButton, answer);
+    QFETCH(bool, chosen);
+
+    const CurrentDirectoryGuard keep;
+    QTemporaryDir folder;
+    QVERIFY(folder.isValid());
+    const QString existing = folder.filePath(QStringLiteral("c.txt"));
+    QVERIFY(touch(existing));
+
+    QString question;
+    bool dialogShown = false;
+    whenShown<QFileDialog>([&](QFileDialog *dialog) {
+        dialog->setDirectory(folder.path());
+        answerBox(answer, &question, &dialogShown);
+        typeAndConfirm(dialog, typed);
+        // Kept: the dialog is still open for another name.
+        if (!chosen)
+            QTimer::singleShot(0, dialog, &QDialog::reject);
+    });
+
+    const auto result = m_dialogs.chooseFileToSave(saveSettings());
+    QVERIFY2(question.contains(QStringLiteral("c.txt")), qPrintable(question));
+    QVERIFY(dialogShown);
+    QCOMPARE(result, chosen ? std::optional<QString>(existing) : std::nullopt);
+    QCOMPARE(QFile(existing).size(), qint64 {0});
+}
+
+void QtDialogsTest::saveDialogStaysShownWhileAMissingFolderIsReported()
+{
+    QTemporaryDir folder;
+    QVERIFY(folder.isValid());
+    QString warning;
+    bool dialogShown = false;
+    bool dialogAfter = false;
+    whenShown<QFileDialog>([&](QFileDialog *dialog) {
+        dialog->setDirectory(folder.path());
+        answerBox(QMessageBox::Ok, &warning, &dialogShown);
+        typeAndConfirm(dialog, QStringLiteral("manca/uniti.txt"));
+        dialogAfter = dialog->isVisible();
+        dialog->reject();
+    });
+
+    QCOMPARE(m_dialogs.chooseFileToSave(saveSettings()), std::nullopt);
+    QVERIFY2(warning.contains(QStringLiteral("manca")), qPrintable(warning));
+    QVERIFY(dialogShown);
+    QVERIFY(dialogAfter);
+}
+
+void QtDialogsTest::sideBarShowsItsNamesWhole()
+{
+    QStringList cut;
+    int places = 0;
+    whenShown<QFileDialog>([&](QFileDialog *dialog) {
+        const auto *sideBar = dialog->findChild<QListView *>(QStringLiteral("sidebar"));
+        if (sideBar) {
+            const QAbstractItemModel *model = sideBar->model();
+            places = model->rowCount();
+            for (int row = 0; row < places; ++row) {
+                const QModelIndex index = model->index(row, 0);
+                const QRect room = sideBar->visualRect(index).intersected(sideBar->viewport()->rect());
+                const int needed = sideBar->sizeHintForIndex(index).width();
+                if (room.width() < needed)
+                    cut.append(index.data().toString());
+            }
+        }
+        dialog->reject();
+    });
+
+    QCOMPARE(m_dialogs.chooseFilesToOpen(openSettings()), std::nullopt);
+    if (places == 0)
+        QSKIP("this Qt's own dialog has no side bar to look at");
+    QCOMPARE(cut, QStringList());
+}
+
+int main(int argc, char *argv[])
+{
+    // Qt's own dialog, whatever desktop the tests run on; and its history
+    // goes to a home of the test's own.
+    qunsetenv("QT_QPA_PLATFORMTHEME");
+    QTemporaryDir home;
+    if (!home.isValid())
+        return 1;
+    qputenv("HOME", QFile::encodeName(home.path()));
+    qputenv("XDG_CONFIG_HOME", QFile::encodeName(home.filePath(QStringLiteral(".config"))));
+    qputenv("XDG_DATA_HOME", QFile::encodeName(home.filePath(QStringLiteral(".local/share"))));
+    qputenv("XDG_CACHE_HOME", QFile::encodeName(home.filePath(QStringLiteral(".cache"))));
+
+    QApplication app(argc, argv);
+    // The program's look, where the side bar was cut short.
+    QApplication::setStyle(QStringLiteral("Windows"));
+    QtDialogsTest test;
+    return QTest::qExec(&test, argc, argv);
+}
 #include "QtDialogsTest.moc"

@@ -1,12 +1,21 @@
 // The gauge: the percentage it shows for a range and a progress, the steps
-// the join plans its blocks around, and when it paints.
+// the join plans its blocks around, when it paints, and how assistive
+// technology sees it (a progress bar that tells each new percentage).
 
 #include "TGauge.h"
 #include "EventCounter.h"
 #include "GaugeMath.h"
 
+#include <QAccessible>
+#include <QAccessibleInterface>
+#include <QAccessibleValueInterface>
+#include <QApplication>
 #include <QTest>
 #include <QThread>
+#include <QWidget>
+
+#include <algorithm>
+#include <utility>
 
 #include <limits>
 
@@ -21,6 +30,34 @@ void outlastFrame()
 {
     QThread::msleep(static_cast<unsigned long>(TGauge::kFrameMilliseconds + 2));
 }
+
+// The value changes told to assistive technology: the gauge and the value.
+QList<std::pair<QObject *, QVariant>> g_valueChanges;
+
+void recordValueChange(QAccessibleEvent *event)
+{
+    if (event->type() == QAccessible::ValueChanged)
+        g_valueChanges.append({event->object(), static_cast<QAccessibleValueChangeEvent *>(event)->value()});
+}
+
+// What a screen reader reads of the gauge: a progress bar, its range, its
+// value and the percentage.
+void checkAccessible(TGauge &gauge, const QString &text)
+{
+    QAccessibleInterface *accessible = QAccessible::queryAccessibleInterface(&gauge);
+    QVERIFY(accessible);
+    QCOMPARE(accessible->role(), QAccessible::ProgressBar);
+    QCOMPARE(accessible->text(QAccessible::Value), text);
+    QAccessibleValueInterface *value = accessible->valueInterface();
+    QVERIFY(value);
+    QCOMPARE(value->minimumValue().toLongLong(), gauge.minValue());
+    QCOMPARE(value->maximumValue().toLongLong(), gauge.maxValue());
+    QCOMPARE(value->currentValue().toLongLong(), gauge.progress());
+}
+
+constexpr const char *kNoAccessibilityBus
+    = "no accessibility bus listens here, so Qt tells assistive technology nothing; "
+      "TGaugeOnAccessibilityBus runs these on one";
 
 } // namespace
 
@@ -40,6 +77,10 @@ private Q_SLOTS:
     void sameShownPercentDoesNotPaint();
     void changeAfterAFramePaintsAtOnce();
     void changeWithinAFrameWaitsForTheEventLoop();
+    void tellsEachNewPercentage_data();
+    void tellsEachNewPercentage();
+    void tellsANewMaximum();
+    void walkingTheWindowFindsIt();
 
 private:
     // A gauge on screen with its first paints behind it.
@@ -117,7 +158,7 @@ void TGaugeTest::showsWholePercent()
     QCOMPARE(gauge.progress(), shownProgress);
     QCOMPARE(gauge.text(), text);
     QCOMPARE(QString::number(gauge.percentDone()) + QLatin1Char('%'), text);
-    QCOMPARE(gauge.accessibleDescription(), text);
+    checkAccessible(gauge, text);
 }
 
 void TGaugeTest::rangeChangesKeepProgressInside_data()
@@ -180,7 +221,7 @@ void TGaugeTest::rangeChangesKeepProgressInside()
     QCOMPARE(gauge.maxValue(), expectedMax);
     QCOMPARE(gauge.progress(), expectedProgress);
     QCOMPARE(gauge.text(), text);
-    QCOMPARE(gauge.accessibleDescription(), text);
+    checkAccessible(gauge, text);
 }
 
 void TGaugeTest::distanceToNextStepLandsOnTheNextPercent_data()
@@ -342,6 +383,88 @@ void TGaugeTest::changeWithinAFrameWaitsForTheEventLoop()
     QSKIP("This machine never made two gauge changes within one frame; the deferral can't be observed here");
 }
 
-QTEST_MAIN(TGaugeTest)
+void TGaugeTest::tellsEachNewPercentage_data()
+{
+    QTest::addColumn<qint64>("maxValue");
+    QTest::addColumn<qint64>("step");
+    QTest::addColumn<QList<qint64>>("told");
+
+    QList<qint64> everyTenth;
+    for (qint64 value = 10; value <= 1000; value += 10)
+        everyTenth.append(value);
+    QTest::newRow("1000 one by one: once a percent") << qint64 {1000} << qint64 {1} << everyTenth;
+    QTest::newRow("three: 33, 66, 100") << qint64 {3} << qint64 {1} << QList<qint64> {1, 2, 3};
+    QTest::newRow("steps of 40 over 100: each step a new percentage")
+        << qint64 {100} << qint64 {40} << QList<qint64> {40, 80, 100};
+    QTest::newRow("3 GiB by 1 GiB") << 3 * kGiB << kGiB << QList<qint64> {kGiB, 2 * kGiB, 3 * kGiB};
+}
+
+void TGaugeTest::tellsEachNewPercentage()
+{
+    QFETCH(qint64, maxValue);
+    QFETCH(qint64, step);
+    QFETCH(QList<qint64>, told);
+
+    if (!QAccessible::isActive())
+        QSKIP(kNoAccessibilityBus);
+    TGauge gauge;
+    gauge.setMaxValue(maxValue);
+    QVERIFY(QAccessible::queryAccessibleInterface(&gauge));
+    g_valueChanges.clear();
+    for (qint64 progress = 0; progress < maxValue;)
+        gauge.setProgress(progress = std::min(progress + step, maxValue));
+
+    QList<qint64> values;
+    for (const auto &[object, value] : std::as_const(g_valueChanges)) {
+        QCOMPARE(object, &gauge);
+        values.append(value.toLongLong());
+    }
+    QCOMPARE(values, told);
+    checkAccessible(gauge, QStringLiteral("100%"));
+}
+
+void TGaugeTest::tellsANewMaximum()
+{
+    if (!QAccessible::isActive())
+        QSKIP(kNoAccessibilityBus);
+    TGauge gauge;
+    gauge.setProgress(50);
+    g_valueChanges.clear();
+
+    gauge.setMaxValue(100);
+    QCOMPARE(g_valueChanges.size(), 0);
+    gauge.setMaxValue(200);
+    QCOMPARE(g_valueChanges.size(), 1);
+    checkAccessible(gauge, QStringLiteral("25%"));
+}
+
+void TGaugeTest::walkingTheWindowFindsIt()
+{
+    QWidget window;
+    auto *gauge = new TGauge(&window);
+    gauge->setProgress(42);
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+
+    QAccessibleInterface *root = QAccessible::queryAccessibleInterface(&window);
+    QVERIFY(root);
+    QCOMPARE(root->childCount(), 1);
+    QAccessibleInterface *child = root->child(0);
+    QCOMPARE(child->object(), gauge);
+    QCOMPARE(child->role(), QAccessible::ProgressBar);
+    QCOMPARE(child->valueInterface()->currentValue().toLongLong(), qint64 {42});
+}
+
+int main(int argc, char *argv[])
+{
+    QApplication app(argc, argv);
+    // Catches what would go to the bus.
+    QAccessible::installUpdateHandler(&recordValueChange);
+    // Qt tells assistive technology only while the desktop's accessibility
+    // bus listens; the bus answers shortly after the start.
+    (void)QTest::qWaitFor([] { return QAccessible::isActive(); }, 3000);
+    TGaugeTest test;
+    return QTest::qExec(&test, argc, argv);
+}
 
 #include "TGaugeTest.moc"

@@ -1,13 +1,23 @@
 // The menu bar: its menus, their items in order, their captions and the
-// shortcuts they show.
+// shortcuts they show, with Qt's Italian translation loaded as the program
+// loads it.
 
+#include "ItalianTranslations.h"
 #include "WindowHarness.h"
 
+#include <QAccessible>
+#include <QAccessibleInterface>
 #include <QAction>
+#include <QCoreApplication>
 #include <QKeySequence>
+#include <QLibraryInfo>
+#include <QLocale>
 #include <QMenu>
 #include <QMenuBar>
 #include <QTest>
+#include <QTranslator>
+
+#include <algorithm>
 
 class WindowMenuTest final : public QObject
 {
@@ -33,6 +43,16 @@ private:
 void WindowMenuTest::initTestCase()
 {
     WindowHarness::prepareApplication();
+    if (!installItalianTranslations(*QCoreApplication::instance()))
+        QSKIP("Qt's Italian translation (qtbase_it) is not installed: the key names could not be put to the test");
+
+    // The translation beneath does rename the keys; only the program's own
+    // rule keeps them English.
+    QTranslator italian;
+    QVERIFY(italian.load(QLocale(QLocale::Italian, QLocale::Italy), QStringLiteral("qtbase"), QStringLiteral("_"),
+                         QLibraryInfo::path(QLibraryInfo::TranslationsPath)));
+    QCOMPARE_NE(italian.translate("QShortcut", "Del"), QString());
+    QCOMPARE_NE(italian.translate("QShortcut", "Del"), QStringLiteral("Del"));
 }
 
 void WindowMenuTest::init()
@@ -118,7 +138,18 @@ void WindowMenuTest::itemsShowTheirCaptionAndShortcut()
     const auto *action = m_window->child<QAction>(item);
     QVERIFY(action);
     QCOMPARE(action->text(), caption);
+    // What the menu draws beside the caption, and what a screen reader reads.
     QCOMPARE(action->shortcut().toString(QKeySequence::NativeText), shortcut);
+    const auto menus = m_window->form().findChildren<QMenu *>();
+    const auto holder = std::find_if(menus.cbegin(), menus.cend(),
+                                     [action](const QMenu *menu) { return menu->actions().contains(action); });
+    QVERIFY(holder != menus.cend());
+    QMenu *menu = *holder;
+    QAccessibleInterface *menuItem = QAccessible::queryAccessibleInterface(menu);
+    QVERIFY(menuItem);
+    const int index = static_cast<int>(menu->actions().indexOf(action));
+    QVERIFY(index >= 0 && index < menuItem->childCount());
+    QCOMPARE(menuItem->child(index)->text(QAccessible::Accelerator), shortcut);
     // One key each, and the same key whichever form of it is asked for.
     QCOMPARE(action->shortcuts().size(), 1);
     QCOMPARE(action->shortcut(), QKeySequence::fromString(shortcut, QKeySequence::PortableText));

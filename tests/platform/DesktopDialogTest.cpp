@@ -1,0 +1,167 @@
+// The desktop's own file dialog (GTK's, through Qt's platform theme) as the
+// program uses it: it lists names that are not UTF-8, which Qt's own dialog
+// leaves out, and Qt hands them back with U+FFFD in place of the odd bytes.
+// Picked with the keyboard, such a file reaches the program under its real
+// name; a name that could stand for two files is refused, not guessed.
+
+#include "FileNames.h"
+#include "QtDialogs.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QFile>
+#include <QFileDialog>
+#include <QMessageBox>
+#include <QProcess>
+#include <QScopeGuard>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTimer>
+
+#include <functional>
+
+#include <fcntl.h>
+#include <unistd.h>
+
+namespace {
+
+bool writeRaw(const QByteArray &path)
+{
+    const int fd = ::open(path.constData(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    if (fd < 0)
+        return false;
+    ::close(fd);
+    return true;
+}
+
+// Runs `act` on the next modal window of type T as soon as it is shown.
+template<typename T> void whenShown(std::function<void(T *)> act)
+{
+    auto *poll = new QTimer;
+    poll->setInterval(10);
+    QObject::connect(poll, &QTimer::timeout, [poll, act] {
+        auto *window = qobject_cast<T *>(QApplication::activeModalWidget());
+        if (!window || !window->isVisible())
+            return;
+        poll->stop();
+        poll->deleteLater();
+        act(window);
+    });
+    poll->start();
+}
+
+} // namespace
+
+class DesktopDialogTest final : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void initTestCase();
+    void oddNameReachesTheProgram_data();
+    void oddNameReachesTheProgram();
+
+private:
+    QtDialogs m_dialogs {nullptr};
+};
+
+void DesktopDialogTest::initTestCase()
+{
+    if (QStandardPaths::findExecutable(QStringLiteral("xdotool")).isEmpty())
+        QSKIP("xdotool is needed to type into the desktop's dialog");
+}
+
+void DesktopDialogTest::oddNameReachesTheProgram_data()
+{
+    QTest::addColumn<QList<QByteArray>>("names");
+    QTest::addColumn<bool>("chosen");
+
+    QTest::newRow("Latin-1 name alone") << QList<QByteArray> {"caf\xe9"} << true;
+    QTest::newRow("lone odd byte") << QList<QByteArray> {"\xff"} << true;
+    QTest::newRow("beside a name written with U+FFFD: refused")
+        << QList<QByteArray> {"caf\xe9", "caf\xef\xbf\xbd"} << false;
+}
+
+void DesktopDialogTest::oddNameReachesTheProgram()
+{
+    QFETCH(QList<QByteArray>, names);
+    QFETCH(bool, chosen);
+
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    const QByteArray folder = QFile::encodeName(dir.path());
+    for (const QByteArray &name : names)
+        QVERIFY(writeRaw(folder + '/' + name));
+    const auto removeOddNames = qScopeGuard([&] {
+        for (const QByteArray &name : names)
+            ::unlink((folder + '/' + name).constData());
+    });
+    const QString before = QDir::currentPath();
+    QVERIFY(QDir::setCurrent(dir.path()));
+    const auto restore = qScopeGuard([&] { QDir::setCurrent(before); });
+
+    bool desktopDialog = false;
+    QString warning;
+    QProcess keys;
+    whenShown<QFileDialog>([&](QFileDialog *dialog) {
+        desktopDialog = dialog->testAttribute(Qt::WA_DontShowOnScreen);
+        if (!desktopDialog) {
+            dialog->reject();
+            return;
+        }
+        if (!chosen) {
+            whenShown<QMessageBox>([&warning, dialog](QMessageBox *box) {
+                warning = box->text();
+                box->accept();
+                QTimer::singleShot(100, dialog, &QDialog::reject);
+            });
+        }
+        // Into the list, onto the first file, and Open; the dialog has the
+        // keyboard as soon as it is on the screen.
+        keys.start(QStringLiteral("sh"),
+                   {QStringLiteral("-c"),
+                    QStringLiteral("xdotool search --sync --onlyvisible --pid %1 >/dev/null && sleep 1 && "
+                                   "xdotool key --delay 200 Down Return")
+                        .arg(QCoreApplication::applicationPid())});
+    });
+
+    FileDialogSettings settings;
+    settings.filter = QStringLiteral("Tutti i files (*.*)|*.*");
+    settings.allowMultiSelect = true;
+    settings.fileMustExist = true;
+    const std::optional<QStringList> result = m_dialogs.chooseFilesToOpen(settings);
+    keys.waitForFinished(5000);
+    if (!desktopDialog)
+        QSKIP("no desktop file dialog here (Qt's GTK platform theme, qt6-gtk-platformtheme, is not installed)");
+
+    if (chosen) {
+        QVERIFY(result);
+        QCOMPARE(result->size(), 1);
+        QCOMPARE(FileNames::encode(result->constFirst()), folder + '/' + names.constFirst());
+    } else {
+        QCOMPARE(result, std::nullopt);
+        QVERIFY2(!warning.isEmpty(), "no word about the name that stands for two files");
+    }
+}
+
+int main(int argc, char *argv[])
+{
+    // GTK's dialog through Qt's platform theme, with its settings and
+    // recent files in a home of the test's own.
+    QTemporaryDir home;
+    if (!home.isValid())
+        return 1;
+    qputenv("QT_QPA_PLATFORMTHEME", "gtk3");
+    qputenv("GSETTINGS_BACKEND", "memory");
+    qputenv("NO_AT_BRIDGE", "1");
+    qputenv("HOME", QFile::encodeName(home.path()));
+    qputenv("XDG_CONFIG_HOME", QFile::encodeName(home.filePath(QStringLiteral(".config"))));
+    qputenv("XDG_DATA_HOME", QFile::encodeName(home.filePath(QStringLiteral(".local/share"))));
+    qputenv("XDG_CACHE_HOME", QFile::encodeName(home.filePath(QStringLiteral(".cache"))));
+    QApplication app(argc, argv);
+    DesktopDialogTest test;
+    return QTest::qExec(&test, argc, argv);
+}
+
+#include "DesktopDialogTest.moc"
