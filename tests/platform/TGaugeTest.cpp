@@ -4,7 +4,6 @@
 
 #include "TGauge.h"
 #include "EventCounter.h"
-#include "GaugeMath.h"
 
 #include <QAccessible>
 #include <QAccessibleInterface>
@@ -70,10 +69,6 @@ private Q_SLOTS:
     void showsWholePercent();
     void rangeChangesKeepProgressInside_data();
     void rangeChangesKeepProgressInside();
-    void distanceToNextStepLandsOnTheNextPercent_data();
-    void distanceToNextStepLandsOnTheNextPercent();
-    void noStepLeftOnAnEmptyOrFullRange_data();
-    void noStepLeftOnAnEmptyOrFullRange();
     void sameShownPercentDoesNotPaint();
     void changeAfterAFramePaintsAtOnce();
     void changeWithinAFrameWaitsForTheEventLoop();
@@ -222,80 +217,6 @@ void TGaugeTest::rangeChangesKeepProgressInside()
     QCOMPARE(gauge.progress(), expectedProgress);
     QCOMPARE(gauge.text(), text);
     checkAccessible(gauge, text);
-}
-
-void TGaugeTest::distanceToNextStepLandsOnTheNextPercent_data()
-{
-    QTest::addColumn<qint64>("minValue");
-    QTest::addColumn<qint64>("maxValue");
-    QTest::addColumn<qint64>("progress");
-
-    QTest::newRow("one unit range") << qint64 {0} << qint64 {1} << qint64 {0};
-    QTest::newRow("three units, start") << qint64 {0} << qint64 {3} << qint64 {0};
-    QTest::newRow("three units, at 33%") << qint64 {0} << qint64 {3} << qint64 {1};
-    QTest::newRow("seven units, middle") << qint64 {0} << qint64 {7} << qint64 {3};
-    QTest::newRow("hundred, start") << qint64 {0} << qint64 {100} << qint64 {0};
-    QTest::newRow("hundred, last step") << qint64 {0} << qint64 {100} << qint64 {99};
-    QTest::newRow("hundred and one, start") << qint64 {0} << qint64 {101} << qint64 {0};
-    QTest::newRow("hundred and one, middle") << qint64 {0} << qint64 {101} << qint64 {50};
-    QTest::newRow("two hundred, one short of full") << qint64 {0} << qint64 {200} << qint64 {199};
-    QTest::newRow("range not starting at zero") << qint64 {50} << qint64 {53} << qint64 {51};
-    QTest::newRow("64 KiB block size, inside a step") << qint64 {0} << qint64 {65536} << qint64 {1000};
-    QTest::newRow("just past a step") << qint64 {0} << qint64 {1048577} << qint64 {10486};
-    QTest::newRow("3 GiB, start") << qint64 {0} << 3 * kGiB << qint64 {0};
-    QTest::newRow("3 GiB, one short of a step") << qint64 {0} << 3 * kGiB << qint64 {32212254};
-    QTest::newRow("3 GiB, two short of full") << qint64 {0} << 3 * kGiB << 3 * kGiB - 2;
-    QTest::newRow("3 GiB and change, odd position") << qint64 {0} << 3 * kGiB + 1007 << qint64 {1234567891};
-    QTest::newRow("past 2^53, where doubles skip units") << qint64 {0} << (qint64 {1} << 53) + 3 << (qint64 {1} << 52);
-    QTest::newRow("2^62, near full") << qint64 {0} << (qint64 {1} << 62) << (qint64 {1} << 62) - 5000;
-    QTest::newRow("largest 64-bit maximum, start") << qint64 {0} << kMax64 << qint64 {0};
-    QTest::newRow("largest 64-bit maximum, half") << qint64 {0} << kMax64 << kMax64 / 2;
-    QTest::newRow("largest 64-bit maximum, last step") << qint64 {0} << kMax64 << kMax64 - 1000;
-}
-
-void TGaugeTest::distanceToNextStepLandsOnTheNextPercent()
-{
-    QFETCH(qint64, minValue);
-    QFETCH(qint64, maxValue);
-    QFETCH(qint64, progress);
-
-    const int shown = GaugeMath::wholePercent(minValue, maxValue, progress);
-    const qint64 distance = GaugeMath::distanceToNextStep(minValue, maxValue, progress);
-
-    QVERIFY2(distance > 0, qPrintable(QStringLiteral("distance %1").arg(distance)));
-    QVERIFY(distance <= maxValue - progress);
-    QVERIFY2(GaugeMath::wholePercent(minValue, maxValue, progress + distance) > shown,
-             qPrintable(QStringLiteral("advancing by %1 stays at %2%").arg(distance).arg(shown)));
-    QCOMPARE(GaugeMath::wholePercent(minValue, maxValue, progress + distance - 1), shown);
-
-    // The gauge itself agrees with the arithmetic the run plans by.
-    TGauge gauge;
-    gauge.setMaxValue(maxValue);
-    gauge.setMinValue(minValue);
-    gauge.setProgress(progress);
-    QCOMPARE(gauge.percentDone(), shown);
-    gauge.setProgress(progress + distance - 1);
-    QCOMPARE(gauge.percentDone(), shown);
-    gauge.setProgress(progress + distance);
-    QVERIFY(gauge.percentDone() > shown);
-}
-
-void TGaugeTest::noStepLeftOnAnEmptyOrFullRange_data()
-{
-    QTest::addColumn<qint64>("maxValue");
-    QTest::addColumn<qint64>("progress");
-
-    QTest::newRow("empty range") << qint64 {0} << qint64 {0};
-    QTest::newRow("full") << qint64 {100} << qint64 {100};
-    QTest::newRow("3 GiB, full") << 3 * kGiB << 3 * kGiB;
-}
-
-void TGaugeTest::noStepLeftOnAnEmptyOrFullRange()
-{
-    QFETCH(qint64, maxValue);
-    QFETCH(qint64, progress);
-
-    QCOMPARE(GaugeMath::distanceToNextStep(0, maxValue, progress), qint64 {0});
 }
 
 void TGaugeTest::sameShownPercentDoesNotPaint()

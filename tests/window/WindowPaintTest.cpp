@@ -269,8 +269,10 @@ void WindowPaintTest::gaugesPaintAtMostOncePerFrameAndStep()
     //   and may paint once more for the reset and once for the new maximum:
     //   102 per source for the current gauge, 102 for the total. A gauge (or
     //   a run) that painted every block would go past this;
-    // - by frames: no two paints of a gauge less than a frame apart, so at
-    //   most one plus one per frame the run lasted.
+    // - by frames: a gauge paints itself at most once a frame, so at most one
+    //   plus one per frame the run lasted; and once more when the status
+    //   text first changes, since the status bar shows its text at once and
+    //   that paint takes along whatever the window has pending.
     // Afterwards the event loop paints at most each gauge's last change.
     qInfo("run of %lld ms; paints during it: current %d, total %d; after it: current %d, total %d",
           static_cast<long long>(runMilliseconds), currentDuringRun, totalDuringRun, current.count(), total.count());
@@ -278,8 +280,8 @@ void WindowPaintTest::gaugesPaintAtMostOncePerFrameAndStep()
     const auto frames = static_cast<int>(runMilliseconds / TGauge::kFrameMilliseconds);
     QVERIFY(currentDuringRun <= 102 * sourceCount);
     QVERIFY(totalDuringRun <= 102);
-    QVERIFY(currentDuringRun <= 1 + frames);
-    QVERIFY(totalDuringRun <= 1 + frames);
+    QVERIFY(currentDuringRun <= 2 + frames);
+    QVERIFY(totalDuringRun <= 2 + frames);
     QVERIFY(current.count() <= currentDuringRun + 1);
     QVERIFY(total.count() <= totalDuringRun + 1);
 

@@ -1,10 +1,13 @@
 #pragma once
 
+#include "GaugeValue.h"
+
 #include <QColor>
 #include <QElapsedTimer>
 #include <QWidget>
 
-// A horizontal progress gauge that shows its whole percentage.
+// A horizontal progress gauge that shows its whole percentage; its values
+// follow the rules of GaugeValue.
 //
 // It paints as soon as the shown percentage or the maximum changes, so a long
 // command that never returns to the message loop still shows its progress;
@@ -25,23 +28,19 @@ public:
 
     explicit TGauge(QWidget *parent = nullptr);
 
-    qint64 minValue() const { return m_minValue; }
-    qint64 maxValue() const { return m_maxValue; }
-    qint64 progress() const { return m_progress; }
+    qint64 minValue() const { return m_value.minValue(); }
+    qint64 maxValue() const { return m_value.maxValue(); }
+    qint64 progress() const { return m_value.progress(); }
     QColor foreColor() const { return m_foreColor; }
     QColor backColor() const { return m_backColor; }
 
-    // Keeps the range non-empty in one direction: a minimum above the maximum
-    // raises the maximum, and progress stays inside the range.
     void setMinValue(qint64 value);
-    // A maximum below the progress lowers the progress to it.
     void setMaxValue(qint64 value);
-    // Clamped into the range.
     void setProgress(qint64 value);
     void setForeColor(const QColor &color);
     void setBackColor(const QColor &color);
 
-    int percentDone() const;
+    int percentDone() const { return m_value.percentDone(); }
     QString text() const;
 
     QSize sizeHint() const override;
@@ -52,9 +51,7 @@ protected:
 private:
     void showChange();
 
-    qint64 m_minValue = 0;
-    qint64 m_maxValue = 100;
-    qint64 m_progress = 0;
+    GaugeValue m_value;
     QColor m_foreColor = Qt::black;
     QColor m_backColor = Qt::white;
     QElapsedTimer m_sinceLastPaint;

@@ -1,11 +1,8 @@
 #include "TGauge.h"
 
-#include "GaugeMath.h"
 #include "TGaugeAccessible.h"
 
 #include <QPainter>
-
-#include <algorithm>
 
 TGauge::TGauge(QWidget *parent)
     : QWidget(parent)
@@ -16,32 +13,19 @@ TGauge::TGauge(QWidget *parent)
 
 void TGauge::setMinValue(qint64 value)
 {
-    if (value == m_minValue)
-        return;
-    m_minValue = value;
-    m_maxValue = std::max(m_maxValue, m_minValue);
-    m_progress = std::clamp(m_progress, m_minValue, m_maxValue);
-    showChange();
+    if (m_value.setMinValue(value))
+        showChange();
 }
 
 void TGauge::setMaxValue(qint64 value)
 {
-    value = std::max(value, m_minValue);
-    if (value == m_maxValue)
-        return;
-    m_maxValue = value;
-    m_progress = std::min(m_progress, m_maxValue);
-    showChange();
+    if (m_value.setMaxValue(value))
+        showChange();
 }
 
 void TGauge::setProgress(qint64 value)
 {
-    value = std::clamp(value, m_minValue, m_maxValue);
-    if (value == m_progress)
-        return;
-    const int before = percentDone();
-    m_progress = value;
-    if (percentDone() != before)
+    if (m_value.setProgress(value))
         showChange();
 }
 
@@ -55,11 +39,6 @@ void TGauge::setBackColor(const QColor &color)
 {
     m_backColor = color;
     update();
-}
-
-int TGauge::percentDone() const
-{
-    return GaugeMath::wholePercent(m_minValue, m_maxValue, m_progress);
 }
 
 QString TGauge::text() const
