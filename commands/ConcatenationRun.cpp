@@ -142,7 +142,7 @@ void Controlla(StatusDisplay &display, const QStringList *sources, const QString
     if (destinationPath.isEmpty())
         throw Exception(QStringLiteral("Devi indicare il nome del file di destinazione"));
 
-    TFileStream destination = TFileStream::createDestination(destinationPath);
+    TFileStream destination = TFileStream::openDestination(destinationPath);
     const DescriptorAllowance allowance;
     std::vector<TFileStream> opened;
     opened.reserve(static_cast<size_t>(sources->size()));

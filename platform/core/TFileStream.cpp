@@ -87,7 +87,7 @@ TFileStream::TFileStream(int fd, QString path, bool created, const struct stat &
     , m_size(info.st_size)
 { }
 
-TFileStream TFileStream::createDestination(const QString &path)
+TFileStream TFileStream::openDestination(const QString &path)
 {
     ignoreFileSizeSignal();
     const QByteArray name = FileNames::encode(path);

@@ -34,7 +34,7 @@ public:
     // Opens the destination for reading and writing, creating it when it is
     // missing but never truncating it; takes an exclusive lock. Throws
     // "Cannot create file %1".
-    static TFileStream createDestination(const QString &path);
+    static TFileStream openDestination(const QString &path);
 
     // Opens a regular file read-only under a shared lock, as the sizing pass
     // does: its size and identity are those the look at the path found.
@@ -66,7 +66,7 @@ public:
     // Empties the destination and rewinds it. Throws "Stream write error".
     void truncate();
 
-    // Undoes createDestination when it made a new file: removes that file,
+    // Undoes openDestination when it made a new file: removes that file,
     // but only while the path still names it. An existing file is left as
     // it was found.
     void discard() noexcept;

@@ -214,7 +214,7 @@ private Q_SLOTS:
     void fileSizeLimitStopsTheJoin();
     void fullDiskStopsTheJoin_data();
     void fullDiskStopsTheJoin();
-    void sourcePast4GiBIsJoined();
+    void threeGiBSourceIsJoined();
 
 private:
     QString path(const QString &name) const { return m_dir->filePath(name); }
@@ -346,7 +346,7 @@ void ConcatenationFaultsTest::fullDiskStopsTheJoin()
     QVERIFY(!QFileInfo::exists(form.destination));
 }
 
-void ConcatenationFaultsTest::sourcePast4GiBIsJoined()
+void ConcatenationFaultsTest::threeGiBSourceIsJoined()
 {
     const qint64 bigSize = 3 * kGiB + 7;
     const QByteArray small = TestFiles::pattern(1000, 2);
