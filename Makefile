@@ -90,8 +90,7 @@ format-check:
 
 tidy: build
 	@$(DEPS) lint
-	git ls-files 'platform/*.cpp' 'commands/*.cpp' 'window/*.cpp' 'main/*.cpp' \
-		| xargs -P $(JOBS) -n 3 clang-tidy -p build/dev --quiet 2>/dev/null
+	git ls-files '*.cpp' | xargs -P $(JOBS) -n 3 clang-tidy -p build/dev --quiet 2>/dev/null
 
 clean:
 	rm -rf build
