@@ -16,12 +16,12 @@ int main(int argc, char *argv[])
     bool sizeIsNumber = false;
     const int size = arguments.size() == 4 ? arguments.at(2).toInt(&sizeIsNumber) : 0;
     if (!sizeIsNumber || size <= 0) {
-        std::fputs("usage: render-icon IN.svg SIZE OUT.png\n", stderr);
+        static_cast<void>(std::fputs("usage: render-icon IN.svg SIZE OUT.png\n", stderr));
         return 2;
     }
     QSvgRenderer renderer(arguments.at(1));
     if (!renderer.isValid()) {
-        std::fprintf(stderr, "render-icon: cannot read %s\n", qPrintable(arguments.at(1)));
+        static_cast<void>(std::fprintf(stderr, "render-icon: cannot read %s\n", qPrintable(arguments.at(1))));
         return 1;
     }
     QImage image(size, size, QImage::Format_ARGB32_Premultiplied);

@@ -103,8 +103,8 @@ ChildReport inChild(const std::function<ChildReport()> &body)
     int pipeEnds[2];
     if (::pipe2(pipeEnds, O_CLOEXEC) != 0)
         qFatal("pipe2: %s", std::strerror(errno));
-    std::fflush(stdout);
-    std::fflush(stderr);
+    static_cast<void>(std::fflush(stdout));
+    static_cast<void>(std::fflush(stderr));
     const pid_t child = ::fork();
     if (child < 0)
         qFatal("fork: %s", std::strerror(errno));
@@ -239,7 +239,7 @@ void ConcatenationFaultsTest::fileSizeLimitStopsTheJoin_data()
 
     // Sources of 2 MiB + 3 and 500000 bytes.
     QTest::newRow("limit inside the first source") << kMiB + 12345;
-    QTest::newRow("limit at a 64 KiB edge") << 3 * 64 * kKiB;
+    QTest::newRow("limit at a 64 KiB edge") << qint64 {3} * 64 * kKiB;
     QTest::newRow("limit at the end of the first source") << 2 * kMiB + 3;
     QTest::newRow("limit inside the second source") << 2 * kMiB + 3 + 1000;
     QTest::newRow("limit of one byte") << qint64 {1};
@@ -261,7 +261,7 @@ void ConcatenationFaultsTest::fileSizeLimitStopsTheJoin()
         // As the program would start: the default action of SIGXFSZ ends the
         // process, unless the stream turns it off as it should. The limit
         // goes with the child.
-        std::signal(SIGXFSZ, SIG_DFL);
+        static_cast<void>(std::signal(SIGXFSZ, SIG_DFL));
         struct rlimit fileSize = {};
         ::getrlimit(RLIMIT_FSIZE, &fileSize);
         fileSize.rlim_cur = static_cast<rlim_t>(limit);

@@ -17,7 +17,7 @@ QByteArray pattern(qint64 size, int seed)
 
 QString write(const QString &folder, const QString &name, const QByteArray &bytes)
 {
-    const QString path = folder + QLatin1Char('/') + name;
+    QString path = folder + QLatin1Char('/') + name;
     QFile file(path);
     if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) || file.write(bytes) != bytes.size())
         qFatal("cannot write test file %s", qPrintable(path));

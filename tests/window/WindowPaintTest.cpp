@@ -174,7 +174,8 @@ void WindowPaintTest::totalGaugeReachesTheScreenDuringTheJoin()
     auto *total = window.child<TGauge>(QStringLiteral("ProgressioneTotale"));
     auto *vai = window.child<QPushButton>(QStringLiteral("Vai"));
     auto *statusPanel = window.child<QLabel>(QStringLiteral("simplePanel"));
-    QVERIFY(total && vai && statusPanel);
+    if (!total || !vai || !statusPanel)
+        QFAIL("the window lacks its total gauge, its Vai button or its status panel");
     QVERIFY(vai->isEnabled());
     QTRY_COMPARE(barOnScreen(&window.form(), total).navy, 0);
 
