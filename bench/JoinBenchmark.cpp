@@ -11,7 +11,7 @@
 // the program's start-up nor the filling of the list), and the paint counts
 // are the paint events each widget received in that time.
 
-#include "Dialogs.h"
+#include "Desktop.h"
 #include "FileNames.h"
 #include "TForm1.h"
 
@@ -50,10 +50,10 @@ protected:
 
 // Answers the run's boxes in place of a person: notes when the completion
 // box comes up, and what an error box said.
-class BenchDialogs final : public Dialogs
+class BenchDesktop final : public Desktop
 {
 public:
-    BenchDialogs(const QElapsedTimer &clock, QStringList sources)
+    BenchDesktop(const QElapsedTimer &clock, QStringList sources)
         : m_clock(clock)
         , m_sources(std::move(sources))
     { }
@@ -169,8 +169,8 @@ int main(int argc, char *argv[])
 
     TForm1 window;
     QElapsedTimer clock;
-    BenchDialogs dialogs(clock, sources);
-    window.setDialogs(&dialogs);
+    BenchDesktop desktop(clock, sources);
+    window.setDesktop(&desktop);
     // The list is filled as a person fills it, through the open dialog
     // (which also makes Vai available), before the clock starts.
     auto *aggiungi = window.findChild<QAbstractButton *>(QStringLiteral("Aggiungi"));
@@ -204,11 +204,11 @@ int main(int argc, char *argv[])
     // the completion box at the end.
     clock.start();
     vai->click();
-    if (!dialogs.finishedAtNs) {
-        complain(dialogs.error.isEmpty() ? QStringLiteral("the run ended without its completion box") : dialogs.error);
+    if (!desktop.finishedAtNs) {
+        complain(desktop.error.isEmpty() ? QStringLiteral("the run ended without its completion box") : desktop.error);
         return 1;
     }
-    const qint64 elapsedNs = *dialogs.finishedAtNs;
+    const qint64 elapsedNs = *desktop.finishedAtNs;
 
     const int printed = std::printf(
         "RESULT seconds=%.6f bytes=%lld sources=%lld progressione_paints=%d totale_paints=%d status_paints=%d "

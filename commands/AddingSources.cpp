@@ -1,24 +1,24 @@
 #include "AddingSources.h"
 
 #include "CommandSupport.h"
-#include "Dialogs.h"
+#include "Desktop.h"
 #include "SourceList.h"
 #include "StatusDisplay.h"
 
 namespace Commands {
 
-void AggiungiClick(SourceList &list, StatusDisplay &display, Dialogs &dialogs)
+void AggiungiClick(SourceList &list, StatusDisplay &display, Desktop &desktop)
 {
     FileDialogSettings settings;
     settings.filter = kFileFilter;
     settings.allowMultiSelect = true;
     settings.fileMustExist = true;
 
-    const std::optional<QStringList> chosen = dialogs.chooseFilesToOpen(settings);
+    const std::optional<QStringList> chosen = desktop.chooseFilesToOpen(settings);
     if (!chosen)
         return;
     list.appendEntries(*chosen);
-    dialogs.beep();
+    desktop.beep();
     setDependentControlsEnabled(list, true);
     display.setStatusText(QStringLiteral("Ho aggiunto uno o più file"));
 }

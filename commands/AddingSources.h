@@ -1,12 +1,12 @@
 #pragma once
 
-class Dialogs;
+class Desktop;
 class StatusDisplay;
 class SourceList;
 
 namespace Commands {
 
 // The Aggiungi command: files picked in the open dialog join the end of the list.
-void AggiungiClick(SourceList &list, StatusDisplay &display, Dialogs &dialogs);
+void AggiungiClick(SourceList &list, StatusDisplay &display, Desktop &desktop);
 
 } // namespace Commands

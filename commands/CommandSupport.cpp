@@ -1,6 +1,6 @@
 #include "CommandSupport.h"
 
-#include "Dialogs.h"
+#include "Desktop.h"
 #include "SourceList.h"
 #include "StatusDisplay.h"
 
@@ -27,9 +27,9 @@ void FormCreate(SourceList &list)
     setDependentControlsEnabled(list, false);
 }
 
-void report(Dialogs &dialogs, StatusDisplay &display, const QString &text)
+void report(Desktop &desktop, StatusDisplay &display, const QString &text)
 {
-    dialogs.beep();
+    desktop.beep();
     display.setStatusText(text);
 }
 

@@ -3,7 +3,7 @@
 #include <QString>
 #include <QStringList>
 
-class Dialogs;
+class Desktop;
 class StatusDisplay;
 class SourceList;
 
@@ -21,7 +21,7 @@ void setDependentControlsEnabled(SourceList &list, bool enabled);
 void FormCreate(SourceList &list);
 
 // Acknowledges a command: the default beep, then the text in the status bar.
-void report(Dialogs &dialogs, StatusDisplay &display, const QString &text);
+void report(Desktop &desktop, StatusDisplay &display, const QString &text);
 
 // The file types the open and save dialogs offer.
 inline const QString kFileFilter = QStringLiteral("Solo testo (*.txt)|*.txt|Tutti i files (*.*)|*.*");

@@ -1,7 +1,7 @@
 #include "ConcatenationRun.h"
 
 #include "CommandSupport.h"
-#include "Dialogs.h"
+#include "Desktop.h"
 #include "Exception.h"
 #include "SourceList.h"
 #include "StatusDisplay.h"
@@ -124,7 +124,7 @@ public:
     qsizetype kept() const { return m_kept; }
 
 private:
-    // Left for the rest of the program: the window system, the file dialogs.
+    // Left for the rest of the program: the window system, the file desktop.
     static constexpr rlim_t kReserve = 256;
     struct rlimit m_saved = {};
     bool m_raised = false;
@@ -175,13 +175,13 @@ void Controlla(StatusDisplay &display, const QStringList *sources, const QString
     destination.close();
 }
 
-void VaiClick(SourceList &list, StatusDisplay &display, Dialogs &dialogs)
+void VaiClick(SourceList &list, StatusDisplay &display, Desktop &desktop)
 {
     const QString destination = list.destinationText();
     const QStringList sources = sourceEntries(list);
     Controlla(display, &sources, destination);
-    report(dialogs, display, kDone);
-    dialogs.messageBox(kDone);
+    report(desktop, display, kDone);
+    desktop.messageBox(kDone);
 }
 
 } // namespace Commands

@@ -3,7 +3,7 @@
 #include <QString>
 #include <QStringList>
 
-class Dialogs;
+class Desktop;
 class StatusDisplay;
 class SourceList;
 
@@ -16,6 +16,6 @@ void Controlla(StatusDisplay &display, const QStringList *sources, const QString
 
 // The Vai command: runs the join on the window's list and destination and
 // acknowledges it.
-void VaiClick(SourceList &list, StatusDisplay &display, Dialogs &dialogs);
+void VaiClick(SourceList &list, StatusDisplay &display, Desktop &desktop);
 
 } // namespace Commands

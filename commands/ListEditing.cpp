@@ -25,7 +25,7 @@ void moveFocusedEntry(SourceList &list, int offset)
 
 namespace Commands {
 
-void EliminaTuttoClick(SourceList &list, StatusDisplay &display, Dialogs &dialogs)
+void EliminaTuttoClick(SourceList &list, StatusDisplay &display, Desktop &desktop)
 {
     QString message = kNothingToDelete;
     if (list.entryCount() > 0) {
@@ -34,18 +34,18 @@ void EliminaTuttoClick(SourceList &list, StatusDisplay &display, Dialogs &dialog
         FormCreate(list);
         message = QStringLiteral("Ho eliminato tutti i file");
     }
-    report(dialogs, display, message);
+    report(desktop, display, message);
 }
 
-void EliminaClick(SourceList &list, StatusDisplay &display, Dialogs &dialogs)
+void EliminaClick(SourceList &list, StatusDisplay &display, Desktop &desktop)
 {
     const int count = list.entryCount();
     if (count == 0) {
-        report(dialogs, display, kNothingToDelete);
+        report(desktop, display, kNothingToDelete);
         return;
     }
     if (count == 1) {
-        EliminaTuttoClick(list, display, dialogs);
+        EliminaTuttoClick(list, display, desktop);
         return;
     }
     if (list.focusedPosition() < 0)
@@ -56,12 +56,12 @@ void EliminaClick(SourceList &list, StatusDisplay &display, Dialogs &dialogs)
     for (int i = count - 1; i >= 0; --i) {
         if (list.isSelected(i)) {
             list.deleteEntry(i);
-            report(dialogs, display, QStringLiteral("Ho eliminato uno o più file"));
+            report(desktop, display, QStringLiteral("Ho eliminato uno o più file"));
             deleted = true;
         }
     }
     if (!deleted)
-        report(dialogs, display, QStringLiteral("Devi selezionare uno o più file"));
+        report(desktop, display, QStringLiteral("Devi selezionare uno o più file"));
 }
 
 void SuClick(SourceList &list)

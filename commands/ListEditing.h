@@ -1,6 +1,6 @@
 #pragma once
 
-class Dialogs;
+class Desktop;
 class StatusDisplay;
 class SourceList;
 
@@ -8,8 +8,8 @@ class SourceList;
 // acknowledge what they did; the moves refuse silently.
 namespace Commands {
 
-void EliminaClick(SourceList &list, StatusDisplay &display, Dialogs &dialogs);
-void EliminaTuttoClick(SourceList &list, StatusDisplay &display, Dialogs &dialogs);
+void EliminaClick(SourceList &list, StatusDisplay &display, Desktop &desktop);
+void EliminaTuttoClick(SourceList &list, StatusDisplay &display, Desktop &desktop);
 void SuClick(SourceList &list);
 void GiuClick(SourceList &list);
 

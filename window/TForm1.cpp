@@ -31,8 +31,8 @@ constexpr int kStatusBarHeight = 19;
 TForm1::TForm1(QWidget *parent)
     : QMainWindow(parent)
     , ui(std::make_unique<Ui::TForm1>())
-    , m_ownDialogs(this)
-    , m_dialogs(&m_ownDialogs)
+    , m_ownDesktop(this)
+    , m_desktop(&m_ownDesktop)
 {
     ui->setupUi(this);
     setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint
@@ -119,7 +119,7 @@ void TForm1::bind(QAbstractButton *button, void (TForm1::*command)())
 
 void TForm1::runCommand(void (TForm1::*command)())
 {
-    runGuarded(*m_dialogs, [this, command] { (this->*command)(); });
+    runGuarded(*m_desktop, [this, command] { (this->*command)(); });
 }
 
 void TForm1::placeAtScreenCentre()
@@ -142,9 +142,9 @@ QPoint TForm1::centredPosition(const QRect &available, const QSize &frame)
     return {x, y};
 }
 
-void TForm1::setDialogs(Dialogs *dialogs)
+void TForm1::setDesktop(Desktop *desktop)
 {
-    m_dialogs = dialogs ? dialogs : &m_ownDialogs;
+    m_desktop = desktop ? desktop : &m_ownDesktop;
 }
 
 // Commands
@@ -156,17 +156,17 @@ void TForm1::FormCreate()
 
 void TForm1::AggiungiClick()
 {
-    Commands::AggiungiClick(*this, *this, *m_dialogs);
+    Commands::AggiungiClick(*this, *this, *m_desktop);
 }
 
 void TForm1::EliminaClick()
 {
-    Commands::EliminaClick(*this, *this, *m_dialogs);
+    Commands::EliminaClick(*this, *this, *m_desktop);
 }
 
 void TForm1::EliminaTuttoClick()
 {
-    Commands::EliminaTuttoClick(*this, *this, *m_dialogs);
+    Commands::EliminaTuttoClick(*this, *this, *m_desktop);
 }
 
 void TForm1::ChiudiClick()
@@ -186,7 +186,7 @@ void TForm1::GiuClick()
 
 void TForm1::SfogliaClick()
 {
-    Commands::SfogliaClick(*this, *this, *m_dialogs);
+    Commands::SfogliaClick(*this, *this, *m_desktop);
 }
 
 void TForm1::Controlla(const QStringList *sources, const QString &destination)
@@ -196,7 +196,7 @@ void TForm1::Controlla(const QStringList *sources, const QString &destination)
 
 void TForm1::VaiClick()
 {
-    Commands::VaiClick(*this, *this, *m_dialogs);
+    Commands::VaiClick(*this, *this, *m_desktop);
 }
 
 // SourceList and StatusDisplay

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "QtDialogs.h"
+#include "QtDesktop.h"
 #include "SourceList.h"
 #include "StatusDisplay.h"
 
@@ -46,7 +46,7 @@ public:
 
     // Replaces the dialogs the commands use (tests answer them in place of a
     // person); nullptr brings back the window's own.
-    void setDialogs(Dialogs *dialogs);
+    void setDesktop(Desktop *desktop);
 
     // SourceList.
     int entryCount() const override;
@@ -81,6 +81,6 @@ private:
     QWidget *widgetFor(Control control) const;
 
     const std::unique_ptr<Ui::TForm1> ui;
-    QtDialogs m_ownDialogs;
-    Dialogs *m_dialogs;
+    QtDesktop m_ownDesktop;
+    Desktop *m_desktop;
 };

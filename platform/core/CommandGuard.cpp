@@ -1,6 +1,6 @@
 #include "CommandGuard.h"
 
-#include "Dialogs.h"
+#include "Desktop.h"
 #include "Exception.h"
 
 #include <new>
@@ -12,7 +12,7 @@ QString withFullStop(const QString &message)
     return message;
 }
 
-void showCommandError(Dialogs &dialogs, const std::exception_ptr &error) noexcept
+void showCommandError(Desktop &desktop, const std::exception_ptr &error) noexcept
 {
     try {
         QString message;
@@ -27,7 +27,7 @@ void showCommandError(Dialogs &dialogs, const std::exception_ptr &error) noexcep
         } catch (...) {
             message = QStringLiteral("Errore inatteso");
         }
-        dialogs.errorBox(withFullStop(message));
+        desktop.errorBox(withFullStop(message));
     } catch (...) {
         // Nothing is left to tell the user with; the loop goes on.
     }

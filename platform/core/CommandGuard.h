@@ -4,23 +4,23 @@
 
 #include <exception>
 
-class Dialogs;
+class Desktop;
 
 // A message as an error box shows it: with a full stop added when its last
 // character sorts after one.
 QString withFullStop(const QString &message);
 
 // Shows what a command threw in an error box, the message with its full stop.
-void showCommandError(Dialogs &dialogs, const std::exception_ptr &error) noexcept;
+void showCommandError(Desktop &desktop, const std::exception_ptr &error) noexcept;
 
 // Runs one command for the message loop: whatever the command throws ends
 // here, in an error box, and control goes back to the loop. No exception
 // ever crosses into Qt.
-template<typename Command> void runGuarded(Dialogs &dialogs, Command &&command) noexcept
+template<typename Command> void runGuarded(Desktop &desktop, Command &&command) noexcept
 {
     try {
         command();
     } catch (...) {
-        showCommandError(dialogs, std::current_exception());
+        showCommandError(desktop, std::current_exception());
     }
 }

@@ -72,16 +72,16 @@ private Q_SLOTS:
 void AddingAndDestinationTest::aggiungiAsksForExistingFiles()
 {
     FakeForm form;
-    Commands::AggiungiClick(form, form, form.dialogs);
+    Commands::AggiungiClick(form, form, form.desktop);
 
-    QCOMPARE(form.dialogs.openSettings.size(), 1);
-    const FileDialogSettings &asked = form.dialogs.openSettings.constFirst();
+    QCOMPARE(form.desktop.openSettings.size(), 1);
+    const FileDialogSettings &asked = form.desktop.openSettings.constFirst();
     QCOMPARE(asked.filter, QStringLiteral("Solo testo (*.txt)|*.txt|Tutti i files (*.*)|*.*"));
     QCOMPARE(asked.allowMultiSelect, true);
     QCOMPARE(asked.fileMustExist, true);
     QCOMPARE(asked.defaultExtension, QString());
     QCOMPARE(asked.overwritePrompt, false);
-    QVERIFY(form.dialogs.saveSettings.isEmpty());
+    QVERIFY(form.desktop.saveSettings.isEmpty());
 }
 
 void AddingAndDestinationTest::aggiungiAppendsTheChosenFiles_data()
@@ -119,9 +119,9 @@ void AddingAndDestinationTest::aggiungiAppendsTheChosenFiles()
 
     FakeForm form;
     setUp(form, given);
-    form.dialogs.openAnswers = {chosen};
+    form.desktop.openAnswers = {chosen};
 
-    Commands::AggiungiClick(form, form, form.dialogs);
+    Commands::AggiungiClick(form, form, form.desktop);
 
     QStringList log {QStringLiteral("open dialog"), QStringLiteral("append %1").arg(chosen.size()),
                      QStringLiteral("beep")};
@@ -134,7 +134,7 @@ void AddingAndDestinationTest::aggiungiAppendsTheChosenFiles()
     QCOMPARE(form.selectedRows(), given.selected);
     QCOMPARE(form.focused, given.focused);
     QCOMPARE(form.destination, given.destination);
-    QCOMPARE(form.dialogs.beeps, 1);
+    QCOMPARE(form.desktop.beeps, 1);
     QCOMPARE(form.statusTextSets, 1);
     QCOMPARE(form.statusText(), kAdded);
     verifyAvailability(form, true);
@@ -160,14 +160,14 @@ void AddingAndDestinationTest::aggiungiCancelledChangesNothing()
 
     FakeForm form;
     setUp(form, given);
-    form.dialogs.openAnswers = {std::nullopt};
+    form.desktop.openAnswers = {std::nullopt};
 
-    Commands::AggiungiClick(form, form, form.dialogs);
+    Commands::AggiungiClick(form, form, form.desktop);
 
     QCOMPARE(form.log, QStringList {QStringLiteral("open dialog")});
     verifyListUnchanged(form, given);
     QCOMPARE(form.destination, given.destination);
-    QCOMPARE(form.dialogs.beeps, 0);
+    QCOMPARE(form.desktop.beeps, 0);
     QCOMPARE(form.statusTextSets, 0);
     verifyAvailability(form, given.available);
 }
@@ -175,17 +175,17 @@ void AddingAndDestinationTest::aggiungiCancelledChangesNothing()
 void AddingAndDestinationTest::aggiungiTwiceAppendsBothBatches()
 {
     FakeForm form;
-    form.dialogs.openAnswers = {paths({"/a", "/b"}), std::nullopt, paths({"/c"})};
+    form.desktop.openAnswers = {paths({"/a", "/b"}), std::nullopt, paths({"/c"})};
 
-    Commands::AggiungiClick(form, form, form.dialogs);
-    Commands::AggiungiClick(form, form, form.dialogs);
-    Commands::AggiungiClick(form, form, form.dialogs);
+    Commands::AggiungiClick(form, form, form.desktop);
+    Commands::AggiungiClick(form, form, form.desktop);
+    Commands::AggiungiClick(form, form, form.desktop);
 
     QCOMPARE(form.entries, paths({"/a", "/b", "/c"}));
     QCOMPARE(form.log.filter(QStringLiteral("append")),
              QStringList({QStringLiteral("append 2"), QStringLiteral("append 1")}));
-    QCOMPARE(form.dialogs.openSettings.size(), 3);
-    QCOMPARE(form.dialogs.beeps, 2);
+    QCOMPARE(form.desktop.openSettings.size(), 3);
+    QCOMPARE(form.desktop.beeps, 2);
     QCOMPARE(form.statusTextSets, 2);
     verifyAvailability(form, true);
 }
@@ -193,16 +193,16 @@ void AddingAndDestinationTest::aggiungiTwiceAppendsBothBatches()
 void AddingAndDestinationTest::sfogliaAsksWhereToSave()
 {
     FakeForm form;
-    Commands::SfogliaClick(form, form, form.dialogs);
+    Commands::SfogliaClick(form, form, form.desktop);
 
-    QCOMPARE(form.dialogs.saveSettings.size(), 1);
-    const FileDialogSettings &asked = form.dialogs.saveSettings.constFirst();
+    QCOMPARE(form.desktop.saveSettings.size(), 1);
+    const FileDialogSettings &asked = form.desktop.saveSettings.constFirst();
     QCOMPARE(asked.filter, QStringLiteral("Solo testo (*.txt)|*.txt|Tutti i files (*.*)|*.*"));
     QCOMPARE(asked.defaultExtension, QStringLiteral("txt"));
     QCOMPARE(asked.overwritePrompt, true);
     QCOMPARE(asked.allowMultiSelect, false);
     QCOMPARE(asked.fileMustExist, false);
-    QVERIFY(form.dialogs.openSettings.isEmpty());
+    QVERIFY(form.desktop.openSettings.isEmpty());
 }
 
 void AddingAndDestinationTest::sfogliaSetsTheDestination_data()
@@ -233,9 +233,9 @@ void AddingAndDestinationTest::sfogliaSetsTheDestination()
 
     FakeForm form;
     setUp(form, given);
-    form.dialogs.saveAnswers = {chosen};
+    form.desktop.saveAnswers = {chosen};
 
-    Commands::SfogliaClick(form, form, form.dialogs);
+    Commands::SfogliaClick(form, form, form.desktop);
 
     QCOMPARE(form.log,
              QStringList({QStringLiteral("save dialog"), QStringLiteral("destination: ") + chosen,
@@ -243,7 +243,7 @@ void AddingAndDestinationTest::sfogliaSetsTheDestination()
     QCOMPARE(form.destination, chosen);
     QCOMPARE(form.statusText(), kDestinationChosen);
     QCOMPARE(form.statusTextSets, 1);
-    QCOMPARE(form.dialogs.beeps, 0);
+    QCOMPARE(form.desktop.beeps, 0);
     verifyListUnchanged(form, given);
     verifyAvailability(form, given.available);
 }
@@ -266,14 +266,14 @@ void AddingAndDestinationTest::sfogliaCancelledChangesNothing()
 
     FakeForm form;
     setUp(form, given);
-    form.dialogs.saveAnswers = {std::nullopt};
+    form.desktop.saveAnswers = {std::nullopt};
 
-    Commands::SfogliaClick(form, form, form.dialogs);
+    Commands::SfogliaClick(form, form, form.desktop);
 
     QCOMPARE(form.log, QStringList {QStringLiteral("save dialog")});
     QCOMPARE(form.destination, given.destination);
     QCOMPARE(form.statusTextSets, 0);
-    QCOMPARE(form.dialogs.beeps, 0);
+    QCOMPARE(form.desktop.beeps, 0);
     verifyListUnchanged(form, given);
     verifyAvailability(form, given.available);
 }

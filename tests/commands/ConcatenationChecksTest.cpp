@@ -64,8 +64,8 @@ QString visibleState(FakeForm &form)
     };
     return QStringLiteral("current %1, total %2, status \"%3\", beeps %4, boxes %5")
         .arg(gauge(Gauge::Progressione), gauge(Gauge::ProgressioneTotale), form.statusText())
-        .arg(form.dialogs.beeps)
-        .arg(form.dialogs.messageBoxes.size() + form.dialogs.errorBoxes.size());
+        .arg(form.desktop.beeps)
+        .arg(form.desktop.messageBoxes.size() + form.desktop.errorBoxes.size());
 }
 
 // Gauges and status bar left over from an earlier run, so that a refusal
@@ -122,7 +122,7 @@ void verifyRefused(const QStringList &sources, const QString &destination, const
     leaveEarlierRunOnScreen(form);
     const QString screen = visibleState(form);
 
-    QCOMPARE(errorOf([&] { Commands::VaiClick(form, form, form.dialogs); }), message);
+    QCOMPARE(errorOf([&] { Commands::VaiClick(form, form, form.desktop); }), message);
 
     const DestinationSnapshot after = DestinationSnapshot::of(destination);
     QVERIFY2(after == before, describe(after).constData());
@@ -229,7 +229,7 @@ void ConcatenationChecksTest::missingListOrDestination()
         // The command takes the same list and destination from the window.
         form.entries = sources;
         form.destination = destinationPath;
-        QCOMPARE(errorOf([&] { Commands::VaiClick(form, form, form.dialogs); }), message);
+        QCOMPARE(errorOf([&] { Commands::VaiClick(form, form, form.desktop); }), message);
     }
 
     QCOMPARE(QDir(m_dir->path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot), before);
@@ -247,10 +247,10 @@ void ConcatenationChecksTest::blankDestinationIsUsedAsTyped()
     form.destination = QStringLiteral("   ");
     QVERIFY(QDir::setCurrent(m_dir->path()));
 
-    QCOMPARE(errorOf([&] { Commands::VaiClick(form, form, form.dialogs); }), kNoError);
+    QCOMPARE(errorOf([&] { Commands::VaiClick(form, form, form.desktop); }), kNoError);
 
     QCOMPARE(TestFiles::read(path(QStringLiteral("   "))), first + second);
-    QCOMPARE(form.dialogs.messageBoxes, QStringList {kDone});
+    QCOMPARE(form.desktop.messageBoxes, QStringList {kDone});
 }
 
 void ConcatenationChecksTest::destinationCannotBeCreated_data()
@@ -467,7 +467,7 @@ void ConcatenationChecksTest::firstFailingSourceIsReported()
     form.entries = missingFirst ? QStringList {missing, destination} : QStringList {destination, missing};
     form.destination = destination;
 
-    QCOMPARE(errorOf([&] { Commands::VaiClick(form, form, form.dialogs); }),
+    QCOMPARE(errorOf([&] { Commands::VaiClick(form, form, form.desktop); }),
              missingFirst
                  ? QStringLiteral("Cannot open file ") + missing
                  : QStringLiteral("Il file di destinazione è anche uno dei file da concatenare: ") + destination);
@@ -485,7 +485,7 @@ void ConcatenationChecksTest::sourceSharedWithAnotherReaderIsJoined()
     form.entries = {shared, other, shared};
     form.destination = path(QStringLiteral("out.txt"));
 
-    QCOMPARE(errorOf([&] { Commands::VaiClick(form, form, form.dialogs); }), kNoError);
+    QCOMPARE(errorOf([&] { Commands::VaiClick(form, form, form.desktop); }), kNoError);
     QCOMPARE(TestFiles::read(form.destination),
              TestFiles::read(shared) + TestFiles::read(other) + TestFiles::read(shared));
 }

@@ -71,14 +71,14 @@ QDataStream &operator>>(QDataStream &in, ChildReport &r)
 ChildReport runVai(FakeForm &form)
 {
     ChildReport report;
-    report.error = errorOf([&] { Commands::VaiClick(form, form, form.dialogs); });
+    report.error = errorOf([&] { Commands::VaiClick(form, form, form.desktop); });
     report.currentProgress = form.progressione.progress();
     report.currentMax = form.progressione.maxValue();
     report.totalProgress = form.progressioneTotale.progress();
     report.totalMax = form.progressioneTotale.maxValue();
     report.totalText = gaugeText(form.progressioneTotale);
     report.status = form.statusText();
-    report.messageBoxes = form.dialogs.messageBoxes.size();
+    report.messageBoxes = form.desktop.messageBoxes.size();
     return report;
 }
 

@@ -232,7 +232,7 @@ void ConcatenationPathsTest::fifoIsNeverOpened()
         expected = QStringLiteral("Cannot create file ") + fifo;
     }
 
-    QCOMPARE(errorOf([&] { Commands::VaiClick(form, form, form.dialogs); }), expected);
+    QCOMPARE(errorOf([&] { Commands::VaiClick(form, form, form.desktop); }), expected);
 
     // A partner woken by the run would be past its open by now.
     QThread::msleep(100);
@@ -287,7 +287,7 @@ void ConcatenationPathsTest::cleanUpLeavesWhatIsNotItsOwn()
         expected = QStringLiteral("Cannot open file ") + form.entries.last();
     }
 
-    QCOMPARE(errorOf([&] { Commands::VaiClick(form, form, form.dialogs); }), expected);
+    QCOMPARE(errorOf([&] { Commands::VaiClick(form, form, form.desktop); }), expected);
     QVERIFY(interfered);
     QVERIFY2(QFile::exists(destination), "the run removed a file that was not its own");
     QCOMPARE(TestFiles::read(destination), theirs);

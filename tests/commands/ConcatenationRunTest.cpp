@@ -202,7 +202,7 @@ void ConcatenationRunTest::joinsSourcesInListOrder()
     list(form, entries, destination);
     BlockWatch watch(form, destination);
 
-    QCOMPARE(errorOf([&] { Commands::VaiClick(form, form, form.dialogs); }), kNoError);
+    QCOMPARE(errorOf([&] { Commands::VaiClick(form, form, form.desktop); }), kNoError);
     watch.finish();
 
     QCOMPARE(QFileInfo(destination).size(), total);
@@ -220,8 +220,8 @@ void ConcatenationRunTest::joinsSourcesInListOrder()
     const QStringList ending
         = {QStringLiteral("beep"), QStringLiteral("status: ") + kDone, QStringLiteral("message: ") + kDone};
     QCOMPARE(form.log.mid(form.log.size() - 3), ending);
-    QCOMPARE(form.dialogs.beeps, 1);
-    QVERIFY(form.dialogs.errorBoxes.isEmpty());
+    QCOMPARE(form.desktop.beeps, 1);
+    QVERIFY(form.desktop.errorBoxes.isEmpty());
 }
 
 void ConcatenationRunTest::sourceChangesBetweenThePasses_data()
@@ -298,7 +298,7 @@ void ConcatenationRunTest::sourceChangesBetweenThePasses()
         }
     };
 
-    QCOMPARE(errorOf([&] { Commands::VaiClick(form, form, form.dialogs); }), expectedError);
+    QCOMPARE(errorOf([&] { Commands::VaiClick(form, form, form.desktop); }), expectedError);
     watch.finish();
     QVERIFY(changedInTime);
 
@@ -316,7 +316,7 @@ void ConcatenationRunTest::sourceChangesBetweenThePasses()
     QCOMPARE(GaugeReading::of(form.progressioneTotale), GaugeReading::after(expected.size(), measured));
 
     QCOMPARE(form.statusText(), expectedError != kNoError ? (expected.isEmpty() ? kBefore : kWorking) : kDone);
-    QCOMPARE(form.dialogs.messageBoxes, expectedError != kNoError ? QStringList() : QStringList {kDone});
+    QCOMPARE(form.desktop.messageBoxes, expectedError != kNoError ? QStringList() : QStringList {kDone});
 }
 
 void ConcatenationRunTest::sourceShrinksDuringItsCopy_data()
@@ -366,7 +366,7 @@ void ConcatenationRunTest::sourceShrinksDuringItsCopy()
             cut = QFile::resize(paths.at(changed), newSize);
     };
 
-    QCOMPARE(errorOf([&] { Commands::VaiClick(form, form, form.dialogs); }), QStringLiteral("Stream read error"));
+    QCOMPARE(errorOf([&] { Commands::VaiClick(form, form, form.desktop); }), QStringLiteral("Stream read error"));
     QVERIFY(cut);
 
     QVERIFY(TestFiles::read(destination) == expected);
@@ -375,7 +375,7 @@ void ConcatenationRunTest::sourceShrinksDuringItsCopy()
     QCOMPARE(GaugeReading::of(form.progressione), GaugeReading::after(newSize, sizes.at(changed)));
     QCOMPARE(GaugeReading::of(form.progressioneTotale), GaugeReading::after(expected.size(), measured));
     QCOMPARE(form.statusText(), expected.isEmpty() ? kBefore : kWorking);
-    QVERIFY(form.dialogs.messageBoxes.isEmpty());
+    QVERIFY(form.desktop.messageBoxes.isEmpty());
 }
 
 void ConcatenationRunTest::sourceGrowingAsItsCopyStartsKeepsWholeBlocks()
@@ -396,7 +396,7 @@ void ConcatenationRunTest::sourceGrowingAsItsCopyStartsKeepsWholeBlocks()
     int blocks = 0;
     form.onProgress = [&](Gauge gauge, qint64 value) { blocks += gauge == Gauge::ProgressioneTotale && value > 0; };
 
-    QCOMPARE(errorOf([&] { Commands::VaiClick(form, form, form.dialogs); }), kNoError);
+    QCOMPARE(errorOf([&] { Commands::VaiClick(form, form, form.desktop); }), kNoError);
 
     QCOMPARE(TestFiles::read(destination), TestFiles::read(paths.first()));
     QVERIFY2(blocks <= 4, qPrintable(QStringLiteral("%1 blocks for 1.25 MiB").arg(blocks)));

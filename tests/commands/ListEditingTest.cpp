@@ -102,10 +102,10 @@ void run(FakeForm &form, Command command)
 {
     switch (command) {
     case Command::Elimina:
-        Commands::EliminaClick(form, form, form.dialogs);
+        Commands::EliminaClick(form, form, form.desktop);
         return;
     case Command::EliminaTutto:
-        Commands::EliminaTuttoClick(form, form, form.dialogs);
+        Commands::EliminaTuttoClick(form, form, form.desktop);
         return;
     case Command::Su:
         Commands::SuClick(form);
@@ -351,16 +351,16 @@ void ListEditingTest::commandsOnTheList()
     QCOMPARE(form.selectedRows(), expected.selected);
     QCOMPARE(form.focused, expected.focused);
     QCOMPARE(form.log, expected.log);
-    QCOMPARE(form.dialogs.beeps, static_cast<int>(expected.log.count(QStringLiteral("beep"))));
+    QCOMPARE(form.desktop.beeps, static_cast<int>(expected.log.count(QStringLiteral("beep"))));
     // Every beep of these commands comes with its status text, and nothing else sets one.
-    QCOMPARE(form.statusTextSets, form.dialogs.beeps);
+    QCOMPARE(form.statusTextSets, form.desktop.beeps);
     QCOMPARE(form.destination, expected.destination);
     for (const Control control : kDependentControls)
         QVERIFY2(form.enabled.value(control) == expected.available, qPrintable(controlName(control)));
-    QVERIFY(form.dialogs.messageBoxes.isEmpty());
-    QVERIFY(form.dialogs.errorBoxes.isEmpty());
-    QVERIFY(form.dialogs.openSettings.isEmpty());
-    QVERIFY(form.dialogs.saveSettings.isEmpty());
+    QVERIFY(form.desktop.messageBoxes.isEmpty());
+    QVERIFY(form.desktop.errorBoxes.isEmpty());
+    QVERIFY(form.desktop.openSettings.isEmpty());
+    QVERIFY(form.desktop.saveSettings.isEmpty());
 }
 
 QTEST_GUILESS_MAIN(ListEditingTest)

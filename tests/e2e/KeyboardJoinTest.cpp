@@ -1,5 +1,5 @@
 // A person's whole job, by keyboard only, on the real program under X:
-// pick the sources and the destination in the real dialogs, order them and
+// pick the sources and the destination in the real desktop, order them and
 // join them.
 
 #include "DesktopSession.h"

@@ -4,7 +4,7 @@
 #include "CommandGuard.h"
 #include "ApplicationTitle.h"
 #include "Exception.h"
-#include "FakeDialogs.h"
+#include "FakeDesktop.h"
 
 #include <QTest>
 
@@ -16,7 +16,7 @@ namespace {
 enum class Thrown { Nothing, OurException, StdException, OutOfMemory, SomethingElse };
 
 // Dialogs whose error box fails, as a box that can't be shown would.
-class FailingDialogs final : public Dialogs
+class FailingDesktop final : public Desktop
 {
 public:
     void beep() override { }
@@ -92,9 +92,9 @@ void CommandGuardTest::showsWhatTheCommandThrew()
     QFETCH(QString, message);
     QFETCH(QStringList, shown);
 
-    FakeDialogs dialogs;
+    FakeDesktop desktop;
     int runs = 0;
-    runGuarded(dialogs, [&] {
+    runGuarded(desktop, [&] {
         ++runs;
         switch (thrown) {
         case Thrown::Nothing:
@@ -111,22 +111,22 @@ void CommandGuardTest::showsWhatTheCommandThrew()
     });
 
     QCOMPARE(runs, 1);
-    QCOMPARE(dialogs.errorBoxes, shown);
-    QVERIFY(dialogs.messageBoxes.isEmpty());
-    QCOMPARE(dialogs.beeps, 0);
+    QCOMPARE(desktop.errorBoxes, shown);
+    QVERIFY(desktop.messageBoxes.isEmpty());
+    QCOMPARE(desktop.beeps, 0);
 }
 
 void CommandGuardTest::failingErrorBoxDoesNotEscape()
 {
-    FailingDialogs dialogs;
+    FailingDesktop desktop;
     bool ran = false;
     // runGuarded is noexcept: anything escaping would end the program here.
-    runGuarded(dialogs, [&] {
+    runGuarded(desktop, [&] {
         ran = true;
         throw Exception(QStringLiteral("Cannot open file a.txt"));
     });
     QVERIFY(ran);
-    QCOMPARE(dialogs.attempts, 1);
+    QCOMPARE(desktop.attempts, 1);
 }
 
 QTEST_GUILESS_MAIN(CommandGuardTest)

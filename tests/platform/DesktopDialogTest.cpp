@@ -5,7 +5,7 @@
 // name; a name that could stand for two files is refused, not guessed.
 
 #include "FileNames.h"
-#include "QtDialogs.h"
+#include "QtDesktop.h"
 
 #include <QApplication>
 #include <QDir>
@@ -63,7 +63,7 @@ private Q_SLOTS:
     void oddNameReachesTheProgram();
 
 private:
-    QtDialogs m_dialogs {nullptr};
+    QtDesktop m_desktop {nullptr};
 };
 
 void DesktopDialogTest::initTestCase()
@@ -130,7 +130,7 @@ void DesktopDialogTest::oddNameReachesTheProgram()
     settings.filter = QStringLiteral("Tutti i files (*.*)|*.*");
     settings.allowMultiSelect = true;
     settings.fileMustExist = true;
-    const std::optional<QStringList> result = m_dialogs.chooseFilesToOpen(settings);
+    const std::optional<QStringList> result = m_desktop.chooseFilesToOpen(settings);
     keys.waitForFinished(5000);
     if (!desktopDialog)
         QSKIP("no desktop file dialog here (Qt's GTK platform theme, qt6-gtk-platformtheme, is not installed)");

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "FakeDialogs.h"
+#include "FakeDesktop.h"
 #include "GaugeValue.h"
 #include "SourceList.h"
 #include "StatusDisplay.h"
@@ -53,7 +53,7 @@ public:
     QList<int> selectedRows() const;
 
     QStringList log;
-    FakeDialogs dialogs {&log};
+    FakeDesktop desktop {&log};
 
     QStringList entries;
     QList<bool> selected;

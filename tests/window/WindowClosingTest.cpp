@@ -98,10 +98,10 @@ void WindowClosingTest::everyWayClosesTheWindow()
 
     QTRY_VERIFY(!form.isVisible());
     QCOMPARE(closeRequests.count(), 1);
-    QCOMPARE(m_window->dialogs.errorBoxes, QStringList());
-    QCOMPARE(m_window->dialogs.messageBoxes, QStringList());
-    QCOMPARE(m_window->dialogs.openSettings.size(), qsizetype {withFiles ? 1 : 0});
-    QCOMPARE(m_window->dialogs.saveSettings.size(), qsizetype {0});
+    QCOMPARE(m_window->desktop.errorBoxes, QStringList());
+    QCOMPARE(m_window->desktop.messageBoxes, QStringList());
+    QCOMPARE(m_window->desktop.openSettings.size(), qsizetype {withFiles ? 1 : 0});
+    QCOMPARE(m_window->desktop.saveSettings.size(), qsizetype {0});
 }
 
 QTEST_MAIN(WindowClosingTest)

@@ -7,7 +7,7 @@
 WindowHarness::WindowHarness()
     : m_form(std::make_unique<TForm1>())
 {
-    m_form->setDialogs(&dialogs);
+    m_form->setDesktop(&desktop);
 }
 
 WindowHarness::~WindowHarness()
@@ -40,7 +40,7 @@ bool WindowHarness::showActive()
 
 void WindowHarness::addFiles(const QStringList &files)
 {
-    dialogs.openAnswers.append(files);
+    desktop.openAnswers.append(files);
     m_form->AggiungiClick();
 }
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "FakeDialogs.h"
+#include "FakeDesktop.h"
 #include "TForm1.h"
 
 #include <QStringList>
@@ -43,7 +43,7 @@ public:
     [[nodiscard]] bool focus(QWidget *widget);
 
     QStringList log;
-    FakeDialogs dialogs {&log};
+    FakeDesktop desktop {&log};
 
 private:
     std::unique_ptr<TForm1> m_form;

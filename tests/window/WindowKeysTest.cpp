@@ -67,7 +67,7 @@ const QStringList kThreeFiles = {QStringLiteral("uno.txt"), QStringLiteral("due.
 const QString kDestinationName = QStringLiteral("unito.txt");
 const QString kAdded = QStringLiteral("Ho aggiunto uno o più file");
 
-// All that a person could see of the window and of the dialogs; entries and
+// All that a person could see of the window and of the desktop; entries and
 // the destination by their names within the test's folder. The defaults are
 // the window as it comes up.
 struct WindowState
@@ -338,11 +338,11 @@ WindowState WindowKeysTest::snapshot() const
             now.availableControls.append(name);
     }
     now.visible = form.isVisible();
-    now.openDialogs = m_window->dialogs.openSettings.size();
-    now.saveDialogs = m_window->dialogs.saveSettings.size();
-    now.beeps = m_window->dialogs.beeps;
-    now.errorBoxes = m_window->dialogs.errorBoxes;
-    now.messageBoxes = m_window->dialogs.messageBoxes;
+    now.openDialogs = m_window->desktop.openSettings.size();
+    now.saveDialogs = m_window->desktop.saveSettings.size();
+    now.beeps = m_window->desktop.beeps;
+    now.errorBoxes = m_window->desktop.errorBoxes;
+    now.messageBoxes = m_window->desktop.messageBoxes;
     now.clipboard = QApplication::clipboard()->text();
     now.joinedFile
         = QFile::exists(m_destination) ? QString::fromLatin1(TestFiles::read(m_destination)) : QStringLiteral("(none)");

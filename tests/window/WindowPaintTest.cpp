@@ -187,7 +187,7 @@ void WindowPaintTest::totalGaugeReachesTheScreenDuringTheJoin()
     // to the message loop: the screen holds only what the run itself painted.
     ScreenBar beforeLoop;
     QList<GaugePaint> paintsInRun;
-    window.dialogs.onBox = [&] {
+    window.desktop.onBox = [&] {
         recorder.armed = false;
         slowStatus.armed = false;
         paintsInRun = recorder.paints;
@@ -198,8 +198,8 @@ void WindowPaintTest::totalGaugeReachesTheScreenDuringTheJoin()
     slowStatus.armed = true;
     QTest::mouseClick(vai, Qt::LeftButton);
 
-    QCOMPARE(window.dialogs.errorBoxes, QStringList());
-    QCOMPARE(window.dialogs.messageBoxes, QStringList {QStringLiteral("Operazione completata")});
+    QCOMPARE(window.desktop.errorBoxes, QStringList());
+    QCOMPARE(window.desktop.messageBoxes, QStringList {QStringLiteral("Operazione completata")});
     QVERIFY(TestFiles::read(destination) == joined);
 
     // Some paint came while the copy was half done.

@@ -219,8 +219,8 @@ void WindowStartTest::joinWithoutFilesTellsWhy()
         vai->trigger();
     }
 
-    QCOMPARE(m_window->dialogs.errorBoxes, QStringList {QStringLiteral("Devi inserire dei file da concatenare.")});
-    QCOMPARE(m_window->dialogs.messageBoxes, QStringList());
+    QCOMPARE(m_window->desktop.errorBoxes, QStringList {QStringLiteral("Devi inserire dei file da concatenare.")});
+    QCOMPARE(m_window->desktop.messageBoxes, QStringList());
     QCOMPARE(m_window->child<TGauge>(QStringLiteral("ProgressioneTotale"))->text(), QStringLiteral("0%"));
     QCOMPARE(m_window->child<TStatusBar>(QStringLiteral("BarraStato"))->simpleText(), QString());
     QVERIFY(m_window->form().isVisible());

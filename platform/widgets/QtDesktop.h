@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Dialogs.h"
+#include "Desktop.h"
 
 #include <QPointer>
 #include <QWidget>
@@ -11,11 +11,11 @@
 // own elsewhere. Either way the same settings hold: what a desktop dialog
 // does not do itself (the default extension, the replace question, the
 // folder and files that must exist) is checked before the dialog closes.
-class QtDialogs final : public Dialogs
+class QtDesktop final : public Desktop
 {
 public:
     // File dialogs are owned by `owner` while they are shown.
-    explicit QtDialogs(QWidget *owner);
+    explicit QtDesktop(QWidget *owner);
 
     void beep() override;
     void messageBox(const QString &text) override;

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Dialogs.h"
+#include "Desktop.h"
 
 #include <QList>
 #include <QStringList>
@@ -9,10 +9,10 @@
 #include <optional>
 
 // Dialogs that answer from a script and write what they were asked to a log.
-class FakeDialogs final : public Dialogs
+class FakeDesktop final : public Desktop
 {
 public:
-    explicit FakeDialogs(QStringList *log = nullptr);
+    explicit FakeDesktop(QStringList *log = nullptr);
 
     void beep() override;
     void messageBox(const QString &text) override;
@@ -20,7 +20,7 @@ public:
     std::optional<QStringList> chooseFilesToOpen(const FileDialogSettings &settings) override;
     std::optional<QString> chooseFileToSave(const FileDialogSettings &settings) override;
 
-    // Answers for the next file dialogs, in order; with none left, a dialog is cancelled.
+    // Answers for the next file desktop, in order; with none left, a dialog is cancelled.
     QList<std::optional<QStringList>> openAnswers;
     QList<std::optional<QString>> saveAnswers;
 

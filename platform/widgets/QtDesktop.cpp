@@ -1,4 +1,4 @@
-#include "QtDialogs.h"
+#include "QtDesktop.h"
 
 #include "FileNames.h"
 
@@ -84,7 +84,7 @@ public:
         // dialog alike: a desktop dialog would ask about the name before
         // the extension is added.
         setOption(DontConfirmOverwrite);
-        setNameFilters(QtDialogs::nameFilters(settings.filter));
+        setNameFilters(QtDesktop::nameFilters(settings.filter));
         setDirectory(QDir::current());
         if (mode == AcceptSave || !settings.fileMustExist)
             setFileMode(AnyFile);
@@ -106,7 +106,7 @@ public:
         QStringList choice;
         for (const QString &name : selected) {
             const std::optional<QString> traced = FileNames::recover(
-                acceptMode() == AcceptSave ? QtDialogs::withDefaultExtension(name, m_settings.defaultExtension) : name);
+                acceptMode() == AcceptSave ? QtDesktop::withDefaultExtension(name, m_settings.defaultExtension) : name);
             if (!traced) {
                 warn(QStringLiteral("%1\nPiù file hanno un nome che si legge così: non si può sapere quale "
                                     "sia quello scelto.")
@@ -194,26 +194,26 @@ private:
 
 } // namespace
 
-QtDialogs::QtDialogs(QWidget *owner)
+QtDesktop::QtDesktop(QWidget *owner)
     : m_owner(owner)
 { }
 
-void QtDialogs::beep()
+void QtDesktop::beep()
 {
     QApplication::beep();
 }
 
-void QtDialogs::messageBox(const QString &text)
+void QtDesktop::messageBox(const QString &text)
 {
     showBox(QMessageBox::NoIcon, text);
 }
 
-void QtDialogs::errorBox(const QString &text)
+void QtDesktop::errorBox(const QString &text)
 {
     showBox(QMessageBox::Critical, text);
 }
 
-std::optional<QStringList> QtDialogs::chooseFilesToOpen(const FileDialogSettings &settings)
+std::optional<QStringList> QtDesktop::chooseFilesToOpen(const FileDialogSettings &settings)
 {
     FileDialog dialog(m_owner, settings, QFileDialog::AcceptOpen);
     if (dialog.exec() != QDialog::Accepted || dialog.choice().isEmpty())
@@ -223,7 +223,7 @@ std::optional<QStringList> QtDialogs::chooseFilesToOpen(const FileDialogSettings
     return chosen;
 }
 
-std::optional<QString> QtDialogs::chooseFileToSave(const FileDialogSettings &settings)
+std::optional<QString> QtDesktop::chooseFileToSave(const FileDialogSettings &settings)
 {
     FileDialog dialog(m_owner, settings, QFileDialog::AcceptSave);
     if (dialog.exec() != QDialog::Accepted || dialog.choice().isEmpty())
@@ -233,7 +233,7 @@ std::optional<QString> QtDialogs::chooseFileToSave(const FileDialogSettings &set
     return chosen;
 }
 
-QStringList QtDialogs::nameFilters(const QString &filter)
+QStringList QtDesktop::nameFilters(const QString &filter)
 {
     QStringList result;
     const QStringList parts = filter.split(QLatin1Char('|'));
@@ -248,7 +248,7 @@ QStringList QtDialogs::nameFilters(const QString &filter)
     return result;
 }
 
-QString QtDialogs::withDefaultExtension(const QString &name, const QString &extension)
+QString QtDesktop::withDefaultExtension(const QString &name, const QString &extension)
 {
     if (extension.isEmpty() || name.isEmpty() || name.endsWith(QLatin1Char('/')))
         return name;

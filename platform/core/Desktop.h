@@ -17,11 +17,13 @@ struct FileDialogSettings
     bool overwritePrompt = false;
 };
 
-// Everything the commands ask of the user or tell the user outside the window.
-class Dialogs
+// What the commands ask of the desktop outside the window: its default sound,
+// its message boxes and its file dialogs. QtDesktop provides it; the tests
+// answer with a fake.
+class Desktop
 {
 public:
-    virtual ~Dialogs() = default;
+    virtual ~Desktop() = default;
 
     // The system's default sound.
     virtual void beep() = 0;

@@ -1,22 +1,22 @@
-#include "FakeDialogs.h"
+#include "FakeDesktop.h"
 
-FakeDialogs::FakeDialogs(QStringList *log)
+FakeDesktop::FakeDesktop(QStringList *log)
     : m_log(log)
 { }
 
-void FakeDialogs::write(const QString &line)
+void FakeDesktop::write(const QString &line)
 {
     if (m_log)
         m_log->append(line);
 }
 
-void FakeDialogs::beep()
+void FakeDesktop::beep()
 {
     ++beeps;
     write(QStringLiteral("beep"));
 }
 
-void FakeDialogs::messageBox(const QString &text)
+void FakeDesktop::messageBox(const QString &text)
 {
     if (onBox)
         onBox();
@@ -24,7 +24,7 @@ void FakeDialogs::messageBox(const QString &text)
     write(QStringLiteral("message: ") + text);
 }
 
-void FakeDialogs::errorBox(const QString &text)
+void FakeDesktop::errorBox(const QString &text)
 {
     if (onBox)
         onBox();
@@ -32,14 +32,14 @@ void FakeDialogs::errorBox(const QString &text)
     write(QStringLiteral("error: ") + text);
 }
 
-std::optional<QStringList> FakeDialogs::chooseFilesToOpen(const FileDialogSettings &settings)
+std::optional<QStringList> FakeDesktop::chooseFilesToOpen(const FileDialogSettings &settings)
 {
     openSettings.append(settings);
     write(QStringLiteral("open dialog"));
     return openAnswers.isEmpty() ? std::nullopt : openAnswers.takeFirst();
 }
 
-std::optional<QString> FakeDialogs::chooseFileToSave(const FileDialogSettings &settings)
+std::optional<QString> FakeDesktop::chooseFileToSave(const FileDialogSettings &settings)
 {
     saveSettings.append(settings);
     write(QStringLiteral("save dialog"));

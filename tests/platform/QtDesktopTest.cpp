@@ -3,7 +3,7 @@
 // shows names without a dot too), and Qt's own dialog driven as a person
 // drives it, with every setting of the open and save dialogs holding.
 
-#include "QtDialogs.h"
+#include "QtDesktop.h"
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -150,7 +150,7 @@ private:
 
 } // namespace
 
-class QtDialogsTest final : public QObject
+class QtDesktopTest final : public QObject
 {
     Q_OBJECT
 
@@ -176,10 +176,10 @@ private Q_SLOTS:
 
 private:
     QTemporaryDir m_folder;
-    QtDialogs m_dialogs {nullptr};
+    QtDesktop m_desktop {nullptr};
 };
 
-void QtDialogsTest::nameFilters_data()
+void QtDesktopTest::nameFilters_data()
 {
     QTest::addColumn<QString>("filter");
     QTest::addColumn<QStringList>("descriptions");
@@ -206,13 +206,13 @@ void QtDialogsTest::nameFilters_data()
                                                           {QStringLiteral("*")}};
 }
 
-void QtDialogsTest::nameFilters()
+void QtDesktopTest::nameFilters()
 {
     QFETCH(QString, filter);
     QFETCH(QStringList, descriptions);
     QFETCH(QList<QStringList>, patterns);
 
-    const QStringList result = QtDialogs::nameFilters(filter);
+    const QStringList result = QtDesktop::nameFilters(filter);
     QCOMPARE(result.size(), descriptions.size());
     for (qsizetype i = 0; i < result.size(); ++i) {
         const NameFilter parsed = readNameFilter(result.at(i));
@@ -221,7 +221,7 @@ void QtDialogsTest::nameFilters()
     }
 }
 
-void QtDialogsTest::programFilterMatchesTheRightNames_data()
+void QtDesktopTest::programFilterMatchesTheRightNames_data()
 {
     QTest::addColumn<int>("choice");
     QTest::addColumn<QString>("name");
@@ -237,25 +237,25 @@ void QtDialogsTest::programFilterMatchesTheRightNames_data()
     QTest::newRow("all: name ending in a dot") << 1 << QStringLiteral("fine.") << true;
 }
 
-void QtDialogsTest::programFilterMatchesTheRightNames()
+void QtDesktopTest::programFilterMatchesTheRightNames()
 {
     QFETCH(int, choice);
     QFETCH(QString, name);
     QFETCH(bool, matches);
 
-    const QStringList filters = QtDialogs::nameFilters(kProgramFilter);
+    const QStringList filters = QtDesktop::nameFilters(kProgramFilter);
     QCOMPARE(filters.size(), 2);
     QCOMPARE(matchesAny(readNameFilter(filters.at(choice)).patterns, name), matches);
 }
 
-void QtDialogsTest::programFilterListsTheRightFiles()
+void QtDesktopTest::programFilterListsTheRightFiles()
 {
     QTemporaryDir dir;
     QVERIFY(dir.isValid());
     for (const char *name : {"README", "a.b", "note.txt"})
         QVERIFY(touch(dir.filePath(QString::fromUtf8(name))));
 
-    const QStringList filters = QtDialogs::nameFilters(kProgramFilter);
+    const QStringList filters = QtDesktop::nameFilters(kProgramFilter);
     QCOMPARE(filters.size(), 2);
     const auto listed = [&](const QString &filter) {
         const QStringList names = QDir(dir.path()).entryList(readNameFilter(filter).patterns, QDir::Files);
@@ -266,12 +266,12 @@ void QtDialogsTest::programFilterListsTheRightFiles()
              QSet<QString>({QStringLiteral("README"), QStringLiteral("a.b"), QStringLiteral("note.txt")}));
 }
 
-void QtDialogsTest::qtFileDialogTakesThePatterns()
+void QtDesktopTest::qtFileDialogTakesThePatterns()
 {
     // Built and never shown: only its model's patterns are looked at.
     QFileDialog dialog;
     dialog.setOption(QFileDialog::DontUseNativeDialog);
-    const QStringList filters = QtDialogs::nameFilters(kProgramFilter);
+    const QStringList filters = QtDesktop::nameFilters(kProgramFilter);
     dialog.setNameFilters(filters);
     const auto *model = dialog.findChild<QFileSystemModel *>();
     if (!model)
@@ -286,7 +286,7 @@ void QtDialogsTest::qtFileDialogTakesThePatterns()
     }
 }
 
-void QtDialogsTest::defaultExtension_data()
+void QtDesktopTest::defaultExtension_data()
 {
     QTest::addColumn<QString>("name");
     QTest::addColumn<QString>("extension");
@@ -303,16 +303,16 @@ void QtDialogsTest::defaultExtension_data()
     QTest::newRow("no default extension") << QStringLiteral("/d/uniti") << QString() << QStringLiteral("/d/uniti");
 }
 
-void QtDialogsTest::defaultExtension()
+void QtDesktopTest::defaultExtension()
 {
     QFETCH(QString, name);
     QFETCH(QString, extension);
     QFETCH(QString, result);
 
-    QCOMPARE(QtDialogs::withDefaultExtension(name, extension), result);
+    QCOMPARE(QtDesktop::withDefaultExtension(name, extension), result);
 }
 
-void QtDialogsTest::openDialogOffersTheFiltersFirstOneChosen()
+void QtDesktopTest::openDialogOffersTheFiltersFirstOneChosen()
 {
     QStringList offered;
     int chosen = -1;
@@ -325,13 +325,13 @@ void QtDialogsTest::openDialogOffersTheFiltersFirstOneChosen()
         dialog->reject();
     });
 
-    QCOMPARE(m_dialogs.chooseFilesToOpen(openSettings()), std::nullopt);
-    QCOMPARE(offered, QtDialogs::nameFilters(kProgramFilter));
+    QCOMPARE(m_desktop.chooseFilesToOpen(openSettings()), std::nullopt);
+    QCOMPARE(offered, QtDesktop::nameFilters(kProgramFilter));
     QCOMPARE(chosen, 0);
     QVERIFY(multiple);
 }
 
-void QtDialogsTest::openDialogReturnsSeveralFilesAndFollowsTheFolder()
+void QtDesktopTest::openDialogReturnsSeveralFilesAndFollowsTheFolder()
 {
     const CurrentDirectoryGuard keep;
     QTemporaryDir folder;
@@ -344,7 +344,7 @@ void QtDialogsTest::openDialogReturnsSeveralFilesAndFollowsTheFolder()
         typeAndConfirm(dialog, QStringLiteral("\"secondo.txt\" \"primo.txt\""));
     });
 
-    const auto chosen = m_dialogs.chooseFilesToOpen(openSettings());
+    const auto chosen = m_desktop.chooseFilesToOpen(openSettings());
     QVERIFY(chosen);
     QCOMPARE(
         *chosen,
@@ -352,7 +352,7 @@ void QtDialogsTest::openDialogReturnsSeveralFilesAndFollowsTheFolder()
     QCOMPARE(QDir::current().canonicalPath(), QDir(folder.path()).canonicalPath());
 }
 
-void QtDialogsTest::openDialogStaysOpenOnAMissingFile()
+void QtDesktopTest::openDialogStaysOpenOnAMissingFile()
 {
     QTemporaryDir folder;
     QVERIFY(folder.isValid());
@@ -375,14 +375,14 @@ void QtDialogsTest::openDialogStaysOpenOnAMissingFile()
         dialog->reject();
     });
 
-    QCOMPARE(m_dialogs.chooseFilesToOpen(openSettings()), std::nullopt);
+    QCOMPARE(m_desktop.chooseFilesToOpen(openSettings()), std::nullopt);
     QVERIFY(!confirmable);
     QVERIFY2(warning.contains(QStringLiteral("manca.txt")), qPrintable(warning));
     QVERIFY(dialogShown);
     QVERIFY(dialogAfter);
 }
 
-void QtDialogsTest::saveDialogAddsTheExtension_data()
+void QtDesktopTest::saveDialogAddsTheExtension_data()
 {
     QTest::addColumn<QString>("typed");
     QTest::addColumn<QString>("chosen");
@@ -391,7 +391,7 @@ void QtDialogsTest::saveDialogAddsTheExtension_data()
     QTest::newRow("another extension typed") << QStringLiteral("uniti.bin") << QStringLiteral("uniti.bin");
 }
 
-void QtDialogsTest::saveDialogAddsTheExtension()
+void QtDesktopTest::saveDialogAddsTheExtension()
 {
     QFETCH(QString, typed);
     QFETCH(QString, chosen);
@@ -404,11 +404,11 @@ void QtDialogsTest::saveDialogAddsTheExtension()
         typeAndConfirm(dialog, typed);
     });
 
-    QCOMPARE(m_dialogs.chooseFileToSave(saveSettings()), std::optional<QString>(folder.filePath(chosen)));
+    QCOMPARE(m_desktop.chooseFileToSave(saveSettings()), std::optional<QString>(folder.filePath(chosen)));
     QCOMPARE(QDir::current().canonicalPath(), QDir(folder.path()).canonicalPath());
 }
 
-void QtDialogsTest::saveDialogAsksBeforeReplacing_data()
+void QtDesktopTest::saveDialogAsksBeforeReplacing_data()
 {
     QTest::addColumn<QString>("typed");
     QTest::addColumn<QMessageBox::StandardButton>("answer");
@@ -419,7 +419,7 @@ void QtDialogsTest::saveDialogAsksBeforeReplacing_data()
     QTest::newRow("name without extension, keep") << QStringLiteral("c") << QMessageBox::No << false;
 }
 
-void QtDialogsTest::saveDialogAsksBeforeReplacing()
+void QtDesktopTest::saveDialogAsksBeforeReplacing()
 {
     QFETCH(QString, typed);
     QFETCH(QMessageBox::StandardButton, answer);
@@ -442,14 +442,14 @@ void QtDialogsTest::saveDialogAsksBeforeReplacing()
             QTimer::singleShot(0, dialog, &QDialog::reject);
     });
 
-    const auto result = m_dialogs.chooseFileToSave(saveSettings());
+    const auto result = m_desktop.chooseFileToSave(saveSettings());
     QVERIFY2(question.contains(QStringLiteral("c.txt")), qPrintable(question));
     QVERIFY(dialogShown);
     QCOMPARE(result, chosen ? std::optional<QString>(existing) : std::nullopt);
     QCOMPARE(QFile(existing).size(), qint64 {0});
 }
 
-void QtDialogsTest::saveDialogStaysShownWhileAMissingFolderIsReported()
+void QtDesktopTest::saveDialogStaysShownWhileAMissingFolderIsReported()
 {
     QTemporaryDir folder;
     QVERIFY(folder.isValid());
@@ -464,13 +464,13 @@ void QtDialogsTest::saveDialogStaysShownWhileAMissingFolderIsReported()
         dialog->reject();
     });
 
-    QCOMPARE(m_dialogs.chooseFileToSave(saveSettings()), std::nullopt);
+    QCOMPARE(m_desktop.chooseFileToSave(saveSettings()), std::nullopt);
     QVERIFY2(warning.contains(QStringLiteral("manca")), qPrintable(warning));
     QVERIFY(dialogShown);
     QVERIFY(dialogAfter);
 }
 
-void QtDialogsTest::sideBarShowsItsNamesWhole()
+void QtDesktopTest::sideBarShowsItsNamesWhole()
 {
     QStringList cut;
     int places = 0;
@@ -490,7 +490,7 @@ void QtDialogsTest::sideBarShowsItsNamesWhole()
         dialog->reject();
     });
 
-    QCOMPARE(m_dialogs.chooseFilesToOpen(openSettings()), std::nullopt);
+    QCOMPARE(m_desktop.chooseFilesToOpen(openSettings()), std::nullopt);
     if (places == 0)
         QSKIP("this Qt's own dialog has no side bar to look at");
     QCOMPARE(cut, QStringList());
@@ -512,7 +512,7 @@ int main(int argc, char *argv[])
     QApplication app(argc, argv);
     // The program's look, where the side bar was cut short.
     QApplication::setStyle(QStringLiteral("Windows"));
-    QtDialogsTest test;
+    QtDesktopTest test;
     return QTest::qExec(&test, argc, argv);
 }
-#include "QtDialogsTest.moc"
+#include "QtDesktopTest.moc"
