@@ -18,7 +18,6 @@
 #include <QMessageBox>
 #include <QPushButton>
 #include <QRegularExpression>
-#include <QSet>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
@@ -47,13 +46,6 @@ NameFilter readNameFilter(const QString &nameFilter)
     if (!match.hasMatch())
         return {QString(), nameFilter.split(QLatin1Char(' '), Qt::SkipEmptyParts)};
     return {match.captured(1).trimmed(), match.captured(2).split(QLatin1Char(' '), Qt::SkipEmptyParts)};
-}
-
-bool matchesAny(const QStringList &patterns, const QString &name)
-{
-    return std::any_of(patterns.cbegin(), patterns.cend(), [&](const QString &pattern) {
-        return QRegularExpression(QRegularExpression::wildcardToRegularExpression(pattern)).match(name).hasMatch();
-    });
 }
 
 bool touch(const QString &path)
@@ -157,10 +149,8 @@ class QtDialogsTest final : public QObject
 private Q_SLOTS:
     void nameFilters_data();
     void nameFilters();
-    void programFilterMatchesTheRightNames_data();
-    void programFilterMatchesTheRightNames();
-    void programFilterListsTheRightFiles();
-    void qtFileDialogTakesThePatterns();
+    void programFilterShowsTheRightNames_data();
+    void programFilterShowsTheRightNames();
     void defaultExtension_data();
     void defaultExtension();
 
@@ -221,11 +211,11 @@ void QtDialogsTest::nameFilters()
     }
 }
 
-void QtDialogsTest::programFilterMatchesTheRightNames_data()
+void QtDialogsTest::programFilterShowsTheRightNames_data()
 {
     QTest::addColumn<int>("choice");
     QTest::addColumn<QString>("name");
-    QTest::addColumn<bool>("matches");
+    QTest::addColumn<bool>("shown");
 
     QTest::newRow("text: a.txt") << 0 << QStringLiteral("a.txt") << true;
     QTest::newRow("text: README") << 0 << QStringLiteral("README") << false;
@@ -237,53 +227,30 @@ void QtDialogsTest::programFilterMatchesTheRightNames_data()
     QTest::newRow("all: name ending in a dot") << 1 << QStringLiteral("fine.") << true;
 }
 
-void QtDialogsTest::programFilterMatchesTheRightNames()
+void QtDialogsTest::programFilterShowsTheRightNames()
 {
     QFETCH(int, choice);
     QFETCH(QString, name);
-    QFETCH(bool, matches);
+    QFETCH(bool, shown);
 
-    const QStringList filters = QtDialogs::nameFilters(kProgramFilter);
-    QCOMPARE(filters.size(), 2);
-    QCOMPARE(matchesAny(readNameFilter(filters.at(choice)).patterns, name), matches);
-}
-
-void QtDialogsTest::programFilterListsTheRightFiles()
-{
-    QTemporaryDir dir;
-    QVERIFY(dir.isValid());
-    for (const char *name : {"README", "a.b", "note.txt"})
-        QVERIFY(touch(dir.filePath(QString::fromUtf8(name))));
-
-    const QStringList filters = QtDialogs::nameFilters(kProgramFilter);
-    QCOMPARE(filters.size(), 2);
-    const auto listed = [&](const QString &filter) {
-        const QStringList names = QDir(dir.path()).entryList(readNameFilter(filter).patterns, QDir::Files);
-        return QSet<QString>(names.cbegin(), names.cend());
-    };
-    QCOMPARE(listed(filters.at(0)), QSet<QString> {QStringLiteral("note.txt")});
-    QCOMPARE(listed(filters.at(1)),
-             QSet<QString>({QStringLiteral("README"), QStringLiteral("a.b"), QStringLiteral("note.txt")}));
-}
-
-void QtDialogsTest::qtFileDialogTakesThePatterns()
-{
-    // Built and never shown: only its model's patterns are looked at.
+    // Built and never shown: Qt's own dialog reads the patterns out of the
+    // choice, and its model lists a folder by them.
     QFileDialog dialog;
     dialog.setOption(QFileDialog::DontUseNativeDialog);
     const QStringList filters = QtDialogs::nameFilters(kProgramFilter);
+    QCOMPARE(filters.size(), 2);
     dialog.setNameFilters(filters);
+    dialog.selectNameFilter(filters.at(choice));
+    QCOMPARE(dialog.selectedNameFilter(), filters.at(choice));
     const auto *model = dialog.findChild<QFileSystemModel *>();
     if (!model)
         QSKIP("this Qt keeps the file dialog's model out of reach");
 
-    const QList<QStringList> patterns {{QStringLiteral("*.txt")}, {QStringLiteral("*")}};
-    QCOMPARE(filters.size(), patterns.size());
-    for (qsizetype i = 0; i < filters.size(); ++i) {
-        dialog.selectNameFilter(filters.at(i));
-        QCOMPARE(dialog.selectedNameFilter(), filters.at(i));
-        QCOMPARE(model->nameFilters(), patterns.at(i));
-    }
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    QVERIFY(touch(dir.filePath(name)));
+    const QStringList listed = QDir(dir.path()).entryList(model->nameFilters(), QDir::Files);
+    QCOMPARE(listed.contains(name), shown);
 }
 
 void QtDialogsTest::defaultExtension_data()
