@@ -2,7 +2,6 @@
 // the text the box is meant to show, and never escapes into the event loop.
 
 #include "CommandGuard.h"
-#include "ApplicationTitle.h"
 #include "Exception.h"
 #include "FakeDialogs.h"
 

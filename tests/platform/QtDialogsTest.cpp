@@ -24,7 +24,6 @@
 
 #include <algorithm>
 #include <functional>
-#include <memory>
 
 namespace {
 

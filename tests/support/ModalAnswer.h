@@ -4,7 +4,6 @@
 #include <QEvent>
 #include <QMetaObject>
 #include <QPointer>
-#include <QWidget>
 
 #include <functional>
 
