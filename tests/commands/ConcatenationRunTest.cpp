@@ -251,7 +251,7 @@ void ConcatenationRunTest::sourceChangesBetweenThePasses()
     QFETCH(qint64, amount);
 
     const QStringList paths = makeSources(sizes);
-    const QString target = paths.at(changed);
+    const QString &target = paths.at(changed);
     qint64 measured = 0;
     for (const qint64 size : sizes)
         measured += size;
