@@ -4,6 +4,7 @@
 // drives it, with every setting of the open and save dialogs holding.
 
 #include "QtDialogs.h"
+#include "ModalAnswer.h"
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -20,10 +21,9 @@
 #include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTest>
-#include <QTimer>
 
 #include <algorithm>
-#include <functional>
+#include <memory>
 
 namespace {
 
@@ -53,23 +53,6 @@ bool touch(const QString &path)
     return file.open(QIODevice::WriteOnly);
 }
 
-// Runs `act` on the next modal window of type T as soon as it is on the
-// screen, as a person answers what comes up.
-template<typename T> void whenShown(std::function<void(T *)> act)
-{
-    auto *poll = new QTimer;
-    poll->setInterval(10);
-    QObject::connect(poll, &QTimer::timeout, [poll, act] {
-        auto *window = qobject_cast<T *>(QApplication::activeModalWidget());
-        if (!window || !window->isVisible())
-            return;
-        poll->stop();
-        poll->deleteLater();
-        act(window);
-    });
-    poll->start();
-}
-
 // Writes a name into Qt's own file dialog and clicks its Open or Save
 // button. A dialog that does not let the name through is cancelled, so that
 // the test goes on and fails.
@@ -93,11 +76,13 @@ void typeAndConfirm(QFileDialog *dialog, const QString &name)
     (*accept)->click();
 }
 
-// Answers a question box with the button of `answer`, noting whether the
-// dialog it came from was still on the screen.
-void answerBox(QMessageBox::StandardButton answer, QString *text, bool *dialogShown)
+// Answers the next question box with the button of `answer`, noting
+// whether the dialog it came from was still on the screen. Keep what it
+// returns until the box has come and gone.
+std::unique_ptr<ModalAnswer<QMessageBox>> answerBox(QMessageBox::StandardButton answer, QString *text,
+                                                    bool *dialogShown)
 {
-    whenShown<QMessageBox>([=](QMessageBox *box) {
+    return std::make_unique<ModalAnswer<QMessageBox>>([=](QMessageBox *box) {
         *text = box->text();
         const auto *dialog = qobject_cast<QFileDialog *>(box->parentWidget());
         *dialogShown = dialog && dialog->isVisible();
@@ -283,7 +268,7 @@ void QtDialogsTest::openDialogOffersTheFiltersFirstOneChosen()
     QStringList offered;
     int chosen = -1;
     bool multiple = false;
-    whenShown<QFileDialog>([&](QFileDialog *dialog) {
+    const ModalAnswer<QFileDialog> dialogAnswer([&](QFileDialog *dialog) {
         offered = dialog->nameFilters();
         if (const auto *types = dialog->findChild<QComboBox *>(QStringLiteral("fileTypeCombo")))
             chosen = types->currentIndex();
@@ -305,7 +290,7 @@ void QtDialogsTest::openDialogReturnsSeveralFilesAndFollowsTheFolder()
     QVERIFY(touch(folder.filePath(QStringLiteral("primo.txt"))));
     QVERIFY(touch(folder.filePath(QStringLiteral("secondo.txt"))));
 
-    whenShown<QFileDialog>([&](QFileDialog *dialog) {
+    const ModalAnswer<QFileDialog> dialogAnswer([&](QFileDialog *dialog) {
         dialog->setDirectory(folder.path());
         typeAndConfirm(dialog, QStringLiteral("\"secondo.txt\" \"primo.txt\""));
     });
@@ -326,7 +311,7 @@ void QtDialogsTest::openDialogStaysOpenOnAMissingFile()
     QString warning;
     bool dialogShown = false;
     bool dialogAfter = false;
-    whenShown<QFileDialog>([&](QFileDialog *dialog) {
+    const ModalAnswer<QFileDialog> dialogAnswer([&](QFileDialog *dialog) {
         dialog->setDirectory(folder.path());
         auto *edit = dialog->findChild<QLineEdit *>(QStringLiteral("fileNameEdit"));
         const auto *box = dialog->findChild<QDialogButtonBox *>(QStringLiteral("buttonBox"));
@@ -335,7 +320,7 @@ void QtDialogsTest::openDialogStaysOpenOnAMissingFile()
             confirmable = box->button(QDialogButtonBox::Open)->isEnabled();
         }
         // As a desktop dialog that lets the name through would confirm it.
-        answerBox(QMessageBox::Ok, &warning, &dialogShown);
+        const auto boxAnswer = answerBox(QMessageBox::Ok, &warning, &dialogShown);
         QMetaObject::invokeMethod(dialog, "accept", Qt::DirectConnection);
         dialogAfter = dialog->isVisible();
         dialog->reject();
@@ -365,7 +350,7 @@ void QtDialogsTest::saveDialogAddsTheExtension()
     const CurrentDirectoryGuard keep;
     QTemporaryDir folder;
     QVERIFY(folder.isValid());
-    whenShown<QFileDialog>([&](QFileDialog *dialog) {
+    const ModalAnswer<QFileDialog> dialogAnswer([&](QFileDialog *dialog) {
         dialog->setDirectory(folder.path());
         typeAndConfirm(dialog, typed);
     });
@@ -399,13 +384,13 @@ void QtDialogsTest::saveDialogAsksBeforeReplacing()
 
     QString question;
     bool dialogShown = false;
-    whenShown<QFileDialog>([&](QFileDialog *dialog) {
+    const ModalAnswer<QFileDialog> dialogAnswer([&](QFileDialog *dialog) {
         dialog->setDirectory(folder.path());
-        answerBox(answer, &question, &dialogShown);
+        const auto boxAnswer = answerBox(answer, &question, &dialogShown);
         typeAndConfirm(dialog, typed);
         // Kept: the dialog is still open for another name.
         if (!chosen)
-            QTimer::singleShot(0, dialog, &QDialog::reject);
+            dialog->reject();
     });
 
     const auto result = m_dialogs.chooseFileToSave(saveSettings());
@@ -422,9 +407,9 @@ void QtDialogsTest::saveDialogStaysShownWhileAMissingFolderIsReported()
     QString warning;
     bool dialogShown = false;
     bool dialogAfter = false;
-    whenShown<QFileDialog>([&](QFileDialog *dialog) {
+    const ModalAnswer<QFileDialog> dialogAnswer([&](QFileDialog *dialog) {
         dialog->setDirectory(folder.path());
-        answerBox(QMessageBox::Ok, &warning, &dialogShown);
+        const auto boxAnswer = answerBox(QMessageBox::Ok, &warning, &dialogShown);
         typeAndConfirm(dialog, QStringLiteral("manca/uniti.txt"));
         dialogAfter = dialog->isVisible();
         dialog->reject();
@@ -440,7 +425,7 @@ void QtDialogsTest::sideBarShowsItsNamesWhole()
 {
     QStringList cut;
     int places = 0;
-    whenShown<QFileDialog>([&](QFileDialog *dialog) {
+    const ModalAnswer<QFileDialog> dialogAnswer([&](QFileDialog *dialog) {
         const auto *sideBar = dialog->findChild<QListView *>(QStringLiteral("sidebar"));
         if (sideBar) {
             const QAbstractItemModel *model = sideBar->model();
