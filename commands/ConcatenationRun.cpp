@@ -124,7 +124,7 @@ public:
     qsizetype kept() const { return m_kept; }
 
 private:
-    // Left for the rest of the program: the window system, the file desktop.
+    // Left for the rest of the program: the window system, the file dialogs.
     static constexpr rlim_t kReserve = 256;
     struct rlimit m_saved = {};
     bool m_raised = false;

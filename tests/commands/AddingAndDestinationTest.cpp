@@ -1,6 +1,6 @@
-// Aggiungi and Sfoglia: what the file dialogs are asked, and what a
-// confirmed or cancelled choice does to the window, in the order the user
-// sees it.
+// Aggiungi and Sfoglia: what a confirmed or cancelled choice does to the
+// window, in the order the user sees it. How the real dialogs are set up is
+// WindowFileDialogsTest's.
 
 #include "AddingSources.h"
 #include "DestinationChoice.h"
@@ -55,34 +55,17 @@ class AddingAndDestinationTest final : public QObject
     Q_OBJECT
 
 private Q_SLOTS:
-    void aggiungiAsksForExistingFiles();
     void aggiungiAppendsTheChosenFiles_data();
     void aggiungiAppendsTheChosenFiles();
     void aggiungiCancelledChangesNothing_data();
     void aggiungiCancelledChangesNothing();
     void aggiungiTwiceAppendsBothBatches();
 
-    void sfogliaAsksWhereToSave();
     void sfogliaSetsTheDestination_data();
     void sfogliaSetsTheDestination();
     void sfogliaCancelledChangesNothing_data();
     void sfogliaCancelledChangesNothing();
 };
-
-void AddingAndDestinationTest::aggiungiAsksForExistingFiles()
-{
-    FakeForm form;
-    Commands::AggiungiClick(form, form, form.desktop);
-
-    QCOMPARE(form.desktop.openSettings.size(), 1);
-    const FileDialogSettings &asked = form.desktop.openSettings.constFirst();
-    QCOMPARE(asked.filter, QStringLiteral("Solo testo (*.txt)|*.txt|Tutti i files (*.*)|*.*"));
-    QCOMPARE(asked.allowMultiSelect, true);
-    QCOMPARE(asked.fileMustExist, true);
-    QCOMPARE(asked.defaultExtension, QString());
-    QCOMPARE(asked.overwritePrompt, false);
-    QVERIFY(form.desktop.saveSettings.isEmpty());
-}
 
 void AddingAndDestinationTest::aggiungiAppendsTheChosenFiles_data()
 {
@@ -188,21 +171,6 @@ void AddingAndDestinationTest::aggiungiTwiceAppendsBothBatches()
     QCOMPARE(form.desktop.beeps, 2);
     QCOMPARE(form.statusTextSets, 2);
     verifyAvailability(form, true);
-}
-
-void AddingAndDestinationTest::sfogliaAsksWhereToSave()
-{
-    FakeForm form;
-    Commands::SfogliaClick(form, form, form.desktop);
-
-    QCOMPARE(form.desktop.saveSettings.size(), 1);
-    const FileDialogSettings &asked = form.desktop.saveSettings.constFirst();
-    QCOMPARE(asked.filter, QStringLiteral("Solo testo (*.txt)|*.txt|Tutti i files (*.*)|*.*"));
-    QCOMPARE(asked.defaultExtension, QStringLiteral("txt"));
-    QCOMPARE(asked.overwritePrompt, true);
-    QCOMPARE(asked.allowMultiSelect, false);
-    QCOMPARE(asked.fileMustExist, false);
-    QVERIFY(form.desktop.openSettings.isEmpty());
 }
 
 void AddingAndDestinationTest::sfogliaSetsTheDestination_data()

@@ -9,7 +9,6 @@
 #include "TFileStream.h"
 #include "TestFiles.h"
 
-#include <QDir>
 #include <QFile>
 #include <QScopeGuard>
 #include <QTemporaryDir>

@@ -1,10 +1,12 @@
 // A person's whole job, by keyboard only, on the real program under X:
-// pick the sources and the destination in the real desktop, order them and
+// pick the sources and the destination in the real dialogs, order them and
 // join them.
 
 #include "DesktopSession.h"
 #include "TestFiles.h"
 
+#include <QDir>
+#include <QFile>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
@@ -96,8 +98,12 @@ void KeyboardJoinTest::reorderBeforeJoining()
                                TestFiles::write(folder.path(), QStringLiteral("b.txt"), b),
                                TestFiles::write(folder.path(), QStringLiteral("c.txt"), c)};
 
+    // Started elsewhere: only the open dialog can bring the program into the
+    // sources' folder.
+    QTemporaryDir startFolder;
+    QVERIFY(startFolder.isValid());
     DesktopSession session;
-    QVERIFY(session.start(folder.path()));
+    QVERIFY(session.start(startFolder.path()));
     addSources(session, paths);
 
     // Into the list (Aggiungi, Elimina, Chiudi, Destinazione, Elimina tutto,
@@ -111,6 +117,7 @@ void KeyboardJoinTest::reorderBeforeJoining()
     join(session);
 
     QCOMPARE(TestFiles::read(folder.filePath(QStringLiteral("ordinati.bin"))), c + a + b);
+    QVERIFY(!QFile::exists(QDir(startFolder.path()).filePath(QStringLiteral("ordinati.bin"))));
 }
 
 QTEST_GUILESS_MAIN(KeyboardJoinTest)

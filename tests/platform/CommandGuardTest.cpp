@@ -2,7 +2,6 @@
 // the text the box is meant to show, and never escapes into the event loop.
 
 #include "CommandGuard.h"
-#include "ApplicationTitle.h"
 #include "Exception.h"
 #include "FakeDesktop.h"
 
@@ -15,7 +14,7 @@ namespace {
 
 enum class Thrown { Nothing, OurException, StdException, OutOfMemory, SomethingElse };
 
-// Dialogs whose error box fails, as a box that can't be shown would.
+// A desktop whose error box fails, as a box that can't be shown would.
 class FailingDesktop final : public Desktop
 {
 public:

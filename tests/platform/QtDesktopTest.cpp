@@ -4,6 +4,7 @@
 // drives it, with every setting of the open and save dialogs holding.
 
 #include "QtDesktop.h"
+#include "ModalAnswer.h"
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -18,13 +19,10 @@
 #include <QMessageBox>
 #include <QPushButton>
 #include <QRegularExpression>
-#include <QSet>
 #include <QTemporaryDir>
 #include <QTest>
-#include <QTimer>
 
 #include <algorithm>
-#include <functional>
 #include <memory>
 
 namespace {
@@ -49,34 +47,10 @@ NameFilter readNameFilter(const QString &nameFilter)
     return {match.captured(1).trimmed(), match.captured(2).split(QLatin1Char(' '), Qt::SkipEmptyParts)};
 }
 
-bool matchesAny(const QStringList &patterns, const QString &name)
-{
-    return std::any_of(patterns.cbegin(), patterns.cend(), [&](const QString &pattern) {
-        return QRegularExpression(QRegularExpression::wildcardToRegularExpression(pattern)).match(name).hasMatch();
-    });
-}
-
 bool touch(const QString &path)
 {
     QFile file(path);
     return file.open(QIODevice::WriteOnly);
-}
-
-// Runs `act` on the next modal window of type T as soon as it is on the
-// screen, as a person answers what comes up.
-template<typename T> void whenShown(std::function<void(T *)> act)
-{
-    auto *poll = new QTimer;
-    poll->setInterval(10);
-    QObject::connect(poll, &QTimer::timeout, [poll, act] {
-        auto *window = qobject_cast<T *>(QApplication::activeModalWidget());
-        if (!window || !window->isVisible())
-            return;
-        poll->stop();
-        poll->deleteLater();
-        act(window);
-    });
-    poll->start();
 }
 
 // Writes a name into Qt's own file dialog and clicks its Open or Save
@@ -102,11 +76,13 @@ void typeAndConfirm(QFileDialog *dialog, const QString &name)
     (*accept)->click();
 }
 
-// Answers a question box with the button of `answer`, noting whether the
-// dialog it came from was still on the screen.
-void answerBox(QMessageBox::StandardButton answer, QString *text, bool *dialogShown)
+// Answers the next question box with the button of `answer`, noting
+// whether the dialog it came from was still on the screen. Keep what it
+// returns until the box has come and gone.
+std::unique_ptr<ModalAnswer<QMessageBox>> answerBox(QMessageBox::StandardButton answer, QString *text,
+                                                    bool *dialogShown)
 {
-    whenShown<QMessageBox>([=](QMessageBox *box) {
+    return std::make_unique<ModalAnswer<QMessageBox>>([=](QMessageBox *box) {
         *text = box->text();
         const auto *dialog = qobject_cast<QFileDialog *>(box->parentWidget());
         *dialogShown = dialog && dialog->isVisible();
@@ -157,10 +133,8 @@ class QtDesktopTest final : public QObject
 private Q_SLOTS:
     void nameFilters_data();
     void nameFilters();
-    void programFilterMatchesTheRightNames_data();
-    void programFilterMatchesTheRightNames();
-    void programFilterListsTheRightFiles();
-    void qtFileDialogTakesThePatterns();
+    void programFilterShowsTheRightNames_data();
+    void programFilterShowsTheRightNames();
     void defaultExtension_data();
     void defaultExtension();
 
@@ -221,11 +195,11 @@ void QtDesktopTest::nameFilters()
     }
 }
 
-void QtDesktopTest::programFilterMatchesTheRightNames_data()
+void QtDesktopTest::programFilterShowsTheRightNames_data()
 {
     QTest::addColumn<int>("choice");
     QTest::addColumn<QString>("name");
-    QTest::addColumn<bool>("matches");
+    QTest::addColumn<bool>("shown");
 
     QTest::newRow("text: a.txt") << 0 << QStringLiteral("a.txt") << true;
     QTest::newRow("text: README") << 0 << QStringLiteral("README") << false;
@@ -237,53 +211,30 @@ void QtDesktopTest::programFilterMatchesTheRightNames_data()
     QTest::newRow("all: name ending in a dot") << 1 << QStringLiteral("fine.") << true;
 }
 
-void QtDesktopTest::programFilterMatchesTheRightNames()
+void QtDesktopTest::programFilterShowsTheRightNames()
 {
     QFETCH(int, choice);
     QFETCH(QString, name);
-    QFETCH(bool, matches);
+    QFETCH(bool, shown);
 
-    const QStringList filters = QtDesktop::nameFilters(kProgramFilter);
-    QCOMPARE(filters.size(), 2);
-    QCOMPARE(matchesAny(readNameFilter(filters.at(choice)).patterns, name), matches);
-}
-
-void QtDesktopTest::programFilterListsTheRightFiles()
-{
-    QTemporaryDir dir;
-    QVERIFY(dir.isValid());
-    for (const char *name : {"README", "a.b", "note.txt"})
-        QVERIFY(touch(dir.filePath(QString::fromUtf8(name))));
-
-    const QStringList filters = QtDesktop::nameFilters(kProgramFilter);
-    QCOMPARE(filters.size(), 2);
-    const auto listed = [&](const QString &filter) {
-        const QStringList names = QDir(dir.path()).entryList(readNameFilter(filter).patterns, QDir::Files);
-        return QSet<QString>(names.cbegin(), names.cend());
-    };
-    QCOMPARE(listed(filters.at(0)), QSet<QString> {QStringLiteral("note.txt")});
-    QCOMPARE(listed(filters.at(1)),
-             QSet<QString>({QStringLiteral("README"), QStringLiteral("a.b"), QStringLiteral("note.txt")}));
-}
-
-void QtDesktopTest::qtFileDialogTakesThePatterns()
-{
-    // Built and never shown: only its model's patterns are looked at.
+    // Built and never shown: Qt's own dialog reads the patterns out of the
+    // choice, and its model lists a folder by them.
     QFileDialog dialog;
     dialog.setOption(QFileDialog::DontUseNativeDialog);
     const QStringList filters = QtDesktop::nameFilters(kProgramFilter);
+    QCOMPARE(filters.size(), 2);
     dialog.setNameFilters(filters);
+    dialog.selectNameFilter(filters.at(choice));
+    QCOMPARE(dialog.selectedNameFilter(), filters.at(choice));
     const auto *model = dialog.findChild<QFileSystemModel *>();
     if (!model)
         QSKIP("this Qt keeps the file dialog's model out of reach");
 
-    const QList<QStringList> patterns {{QStringLiteral("*.txt")}, {QStringLiteral("*")}};
-    QCOMPARE(filters.size(), patterns.size());
-    for (qsizetype i = 0; i < filters.size(); ++i) {
-        dialog.selectNameFilter(filters.at(i));
-        QCOMPARE(dialog.selectedNameFilter(), filters.at(i));
-        QCOMPARE(model->nameFilters(), patterns.at(i));
-    }
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    QVERIFY(touch(dir.filePath(name)));
+    const QStringList listed = QDir(dir.path()).entryList(model->nameFilters(), QDir::Files);
+    QCOMPARE(listed.contains(name), shown);
 }
 
 void QtDesktopTest::defaultExtension_data()
@@ -317,7 +268,7 @@ void QtDesktopTest::openDialogOffersTheFiltersFirstOneChosen()
     QStringList offered;
     int chosen = -1;
     bool multiple = false;
-    whenShown<QFileDialog>([&](QFileDialog *dialog) {
+    const ModalAnswer<QFileDialog> dialogAnswer([&](QFileDialog *dialog) {
         offered = dialog->nameFilters();
         if (const auto *types = dialog->findChild<QComboBox *>(QStringLiteral("fileTypeCombo")))
             chosen = types->currentIndex();
@@ -339,7 +290,7 @@ void QtDesktopTest::openDialogReturnsSeveralFilesAndFollowsTheFolder()
     QVERIFY(touch(folder.filePath(QStringLiteral("primo.txt"))));
     QVERIFY(touch(folder.filePath(QStringLiteral("secondo.txt"))));
 
-    whenShown<QFileDialog>([&](QFileDialog *dialog) {
+    const ModalAnswer<QFileDialog> dialogAnswer([&](QFileDialog *dialog) {
         dialog->setDirectory(folder.path());
         typeAndConfirm(dialog, QStringLiteral("\"secondo.txt\" \"primo.txt\""));
     });
@@ -360,7 +311,7 @@ void QtDesktopTest::openDialogStaysOpenOnAMissingFile()
     QString warning;
     bool dialogShown = false;
     bool dialogAfter = false;
-    whenShown<QFileDialog>([&](QFileDialog *dialog) {
+    const ModalAnswer<QFileDialog> dialogAnswer([&](QFileDialog *dialog) {
         dialog->setDirectory(folder.path());
         auto *edit = dialog->findChild<QLineEdit *>(QStringLiteral("fileNameEdit"));
         const auto *box = dialog->findChild<QDialogButtonBox *>(QStringLiteral("buttonBox"));
@@ -369,7 +320,7 @@ void QtDesktopTest::openDialogStaysOpenOnAMissingFile()
             confirmable = box->button(QDialogButtonBox::Open)->isEnabled();
         }
         // As a desktop dialog that lets the name through would confirm it.
-        answerBox(QMessageBox::Ok, &warning, &dialogShown);
+        const auto boxAnswer = answerBox(QMessageBox::Ok, &warning, &dialogShown);
         QMetaObject::invokeMethod(dialog, "accept", Qt::DirectConnection);
         dialogAfter = dialog->isVisible();
         dialog->reject();
@@ -399,7 +350,7 @@ void QtDesktopTest::saveDialogAddsTheExtension()
     const CurrentDirectoryGuard keep;
     QTemporaryDir folder;
     QVERIFY(folder.isValid());
-    whenShown<QFileDialog>([&](QFileDialog *dialog) {
+    const ModalAnswer<QFileDialog> dialogAnswer([&](QFileDialog *dialog) {
         dialog->setDirectory(folder.path());
         typeAndConfirm(dialog, typed);
     });
@@ -433,13 +384,13 @@ void QtDesktopTest::saveDialogAsksBeforeReplacing()
 
     QString question;
     bool dialogShown = false;
-    whenShown<QFileDialog>([&](QFileDialog *dialog) {
+    const ModalAnswer<QFileDialog> dialogAnswer([&](QFileDialog *dialog) {
         dialog->setDirectory(folder.path());
-        answerBox(answer, &question, &dialogShown);
+        const auto boxAnswer = answerBox(answer, &question, &dialogShown);
         typeAndConfirm(dialog, typed);
         // Kept: the dialog is still open for another name.
         if (!chosen)
-            QTimer::singleShot(0, dialog, &QDialog::reject);
+            dialog->reject();
     });
 
     const auto result = m_desktop.chooseFileToSave(saveSettings());
@@ -456,9 +407,9 @@ void QtDesktopTest::saveDialogStaysShownWhileAMissingFolderIsReported()
     QString warning;
     bool dialogShown = false;
     bool dialogAfter = false;
-    whenShown<QFileDialog>([&](QFileDialog *dialog) {
+    const ModalAnswer<QFileDialog> dialogAnswer([&](QFileDialog *dialog) {
         dialog->setDirectory(folder.path());
-        answerBox(QMessageBox::Ok, &warning, &dialogShown);
+        const auto boxAnswer = answerBox(QMessageBox::Ok, &warning, &dialogShown);
         typeAndConfirm(dialog, QStringLiteral("manca/uniti.txt"));
         dialogAfter = dialog->isVisible();
         dialog->reject();
@@ -474,7 +425,7 @@ void QtDesktopTest::sideBarShowsItsNamesWhole()
 {
     QStringList cut;
     int places = 0;
-    whenShown<QFileDialog>([&](QFileDialog *dialog) {
+    const ModalAnswer<QFileDialog> dialogAnswer([&](QFileDialog *dialog) {
         const auto *sideBar = dialog->findChild<QListView *>(QStringLiteral("sidebar"));
         if (sideBar) {
             const QAbstractItemModel *model = sideBar->model();

@@ -1,6 +1,7 @@
-// The gauge: the percentage it shows for a range and a progress, the steps
-// the join plans its blocks around, when it paints, and how assistive
-// technology sees it (a progress bar that tells each new percentage).
+// The gauge: the percentage it shows for a range and a progress (the bar it
+// paints, what assistive technology reads), the steps the join plans its
+// blocks around, when it paints, and how assistive technology sees it (a
+// progress bar that tells each new percentage).
 
 #include "TGauge.h"
 #include "EventCounter.h"
@@ -9,6 +10,8 @@
 #include <QAccessibleInterface>
 #include <QAccessibleValueInterface>
 #include <QApplication>
+#include <QImage>
+#include <QPixmap>
 #include <QTest>
 #include <QThread>
 #include <QWidget>
@@ -54,6 +57,23 @@ void checkAccessible(TGauge &gauge, const QString &text)
     QCOMPARE(value->currentValue().toLongLong(), gauge.progress());
 }
 
+// The width of the bar the gauge paints, read off its pixels: 202 pixels
+// wide, so 200 inside the border, 2 for each whole percent. The row looked
+// at lies above the percentage drawn in the middle.
+int paintedBar(TGauge &gauge)
+{
+    const QColor navy(0, 0, 128);
+    gauge.setForeColor(navy);
+    gauge.resize(202, 40);
+    const QImage image = gauge.grab().toImage();
+    int filled = 0;
+    for (int x = 1; x <= 200; ++x) {
+        if (image.pixelColor(x, 2) == navy)
+            ++filled;
+    }
+    return filled;
+}
+
 constexpr const char *kNoAccessibilityBus
     = "no accessibility bus listens here, so Qt tells assistive technology nothing; "
       "TGaugeOnAccessibilityBus runs these on one";
@@ -97,42 +117,46 @@ void TGaugeTest::showsWholePercent_data()
     QTest::addColumn<qint64>("progress");
     QTest::addColumn<qint64>("shownProgress");
     QTest::addColumn<QString>("text");
+    QTest::addColumn<int>("barPixels");
 
-    QTest::newRow("empty range 0/0") << qint64 {0} << qint64 {0} << qint64 {0} << qint64 {0} << QStringLiteral("0%");
+    QTest::newRow("empty range 0/0") << qint64 {0} << qint64 {0} << qint64 {0} << qint64 {0} << QStringLiteral("0%")
+                                     << 0;
     QTest::newRow("empty range, progress asked above it")
-        << qint64 {0} << qint64 {0} << qint64 {5} << qint64 {0} << QStringLiteral("0%");
-    QTest::newRow("start") << qint64 {0} << qint64 {100} << qint64 {0} << qint64 {0} << QStringLiteral("0%");
-    QTest::newRow("half") << qint64 {0} << qint64 {100} << qint64 {50} << qint64 {50} << QStringLiteral("50%");
-    QTest::newRow("full") << qint64 {0} << qint64 {100} << qint64 {100} << qint64 {100} << QStringLiteral("100%");
+        << qint64 {0} << qint64 {0} << qint64 {5} << qint64 {0} << QStringLiteral("0%") << 0;
+    QTest::newRow("start") << qint64 {0} << qint64 {100} << qint64 {0} << qint64 {0} << QStringLiteral("0%") << 0;
+    QTest::newRow("half") << qint64 {0} << qint64 {100} << qint64 {50} << qint64 {50} << QStringLiteral("50%") << 100;
+    QTest::newRow("full") << qint64 {0} << qint64 {100} << qint64 {100} << qint64 {100} << QStringLiteral("100%")
+                          << 200;
     QTest::newRow("progress above the range is clamped")
-        << qint64 {0} << qint64 {100} << qint64 {150} << qint64 {100} << QStringLiteral("100%");
+        << qint64 {0} << qint64 {100} << qint64 {150} << qint64 {100} << QStringLiteral("100%") << 200;
     QTest::newRow("progress below the range is clamped")
-        << qint64 {10} << qint64 {20} << qint64 {5} << qint64 {10} << QStringLiteral("0%");
+        << qint64 {10} << qint64 {20} << qint64 {5} << qint64 {10} << QStringLiteral("0%") << 0;
     QTest::newRow("negative progress is clamped")
-        << qint64 {0} << qint64 {100} << qint64 {-1} << qint64 {0} << QStringLiteral("0%");
+        << qint64 {0} << qint64 {100} << qint64 {-1} << qint64 {0} << QStringLiteral("0%") << 0;
     QTest::newRow("one third truncates to 33")
-        << qint64 {0} << qint64 {3} << qint64 {1} << qint64 {1} << QStringLiteral("33%");
+        << qint64 {0} << qint64 {3} << qint64 {1} << qint64 {1} << QStringLiteral("33%") << 66;
     QTest::newRow("two thirds truncates to 66, not rounds to 67")
-        << qint64 {0} << qint64 {3} << qint64 {2} << qint64 {2} << QStringLiteral("66%");
+        << qint64 {0} << qint64 {3} << qint64 {2} << qint64 {2} << QStringLiteral("66%") << 132;
     QTest::newRow("199 of 200 shows 99") << qint64 {0} << qint64 {200} << qint64 {199} << qint64 {199}
-                                         << QStringLiteral("99%");
+                                         << QStringLiteral("99%") << 198;
     QTest::newRow("one byte short of full shows 99")
-        << qint64 {0} << qint64 {1000001} << qint64 {1000000} << qint64 {1000000} << QStringLiteral("99%");
+        << qint64 {0} << qint64 {1000001} << qint64 {1000000} << qint64 {1000000} << QStringLiteral("99%") << 198;
     QTest::newRow("range not starting at zero")
-        << qint64 {100} << qint64 {200} << qint64 {150} << qint64 {150} << QStringLiteral("50%");
+        << qint64 {100} << qint64 {200} << qint64 {150} << qint64 {150} << QStringLiteral("50%") << 100;
     QTest::newRow("negative minimum") << qint64 {-100} << qint64 {100} << qint64 {0} << qint64 {0}
-                                      << QStringLiteral("50%");
+                                      << QStringLiteral("50%") << 100;
     QTest::newRow("3 GiB less one byte shows 99")
-        << qint64 {0} << 3 * kGiB << 3 * kGiB - 1 << 3 * kGiB - 1 << QStringLiteral("99%");
+        << qint64 {0} << 3 * kGiB << 3 * kGiB - 1 << 3 * kGiB - 1 << QStringLiteral("99%") << 198;
     QTest::newRow("3 GiB, last byte before 1%")
-        << qint64 {0} << 3 * kGiB << qint64 {32212254} << qint64 {32212254} << QStringLiteral("0%");
+        << qint64 {0} << 3 * kGiB << qint64 {32212254} << qint64 {32212254} << QStringLiteral("0%") << 0;
     QTest::newRow("3 GiB, first byte of 1%")
-        << qint64 {0} << 3 * kGiB << qint64 {32212255} << qint64 {32212255} << QStringLiteral("1%");
+        << qint64 {0} << 3 * kGiB << qint64 {32212255} << qint64 {32212255} << QStringLiteral("1%") << 2;
     QTest::newRow("past 32 bits, exactly half")
-        << qint64 {0} << (qint64 {1} << 33) << (qint64 {1} << 32) << (qint64 {1} << 32) << QStringLiteral("50%");
+        << qint64 {0} << (qint64 {1} << 33) << (qint64 {1} << 32) << (qint64 {1} << 32) << QStringLiteral("50%") << 100;
     QTest::newRow("largest 64-bit maximum, half")
-        << qint64 {0} << kMax64 << kMax64 / 2 << kMax64 / 2 << QStringLiteral("50%");
-    QTest::newRow("largest 64-bit maximum, full") << qint64 {0} << kMax64 << kMax64 << kMax64 << QStringLiteral("100%");
+        << qint64 {0} << kMax64 << kMax64 / 2 << kMax64 / 2 << QStringLiteral("50%") << 100;
+    QTest::newRow("largest 64-bit maximum, full")
+        << qint64 {0} << kMax64 << kMax64 << kMax64 << QStringLiteral("100%") << 200;
 }
 
 void TGaugeTest::showsWholePercent()
@@ -142,6 +166,7 @@ void TGaugeTest::showsWholePercent()
     QFETCH(qint64, progress);
     QFETCH(qint64, shownProgress);
     QFETCH(QString, text);
+    QFETCH(int, barPixels);
 
     TGauge gauge;
     gauge.setMinValue(minValue);
@@ -151,9 +176,9 @@ void TGaugeTest::showsWholePercent()
     QCOMPARE(gauge.minValue(), minValue);
     QCOMPARE(gauge.maxValue(), maxValue);
     QCOMPARE(gauge.progress(), shownProgress);
-    QCOMPARE(gauge.text(), text);
-    QCOMPARE(QString::number(gauge.percentDone()) + QLatin1Char('%'), text);
+    // What a screen reader reads, and the bar a person sees.
     checkAccessible(gauge, text);
+    QCOMPARE(paintedBar(gauge), barPixels);
 }
 
 void TGaugeTest::rangeChangesKeepProgressInside_data()

@@ -8,7 +8,8 @@
 #include <functional>
 #include <optional>
 
-// Dialogs that answer from a script and write what they were asked to a log.
+// A desktop whose dialogs answer from a script and write what they were asked
+// to a log.
 class FakeDesktop final : public Desktop
 {
 public:
@@ -20,7 +21,7 @@ public:
     std::optional<QStringList> chooseFilesToOpen(const FileDialogSettings &settings) override;
     std::optional<QString> chooseFileToSave(const FileDialogSettings &settings) override;
 
-    // Answers for the next file desktop, in order; with none left, a dialog is cancelled.
+    // Answers for the next file dialogs, in order; with none left, a dialog is cancelled.
     QList<std::optional<QStringList>> openAnswers;
     QList<std::optional<QString>> saveAnswers;
 

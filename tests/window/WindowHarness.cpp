@@ -1,7 +1,6 @@
 #include "WindowHarness.h"
 
 #include <QApplication>
-#include <QStyle>
 #include <QTest>
 
 WindowHarness::WindowHarness()

@@ -67,7 +67,7 @@ const QStringList kThreeFiles = {QStringLiteral("uno.txt"), QStringLiteral("due.
 const QString kDestinationName = QStringLiteral("unito.txt");
 const QString kAdded = QStringLiteral("Ho aggiunto uno o più file");
 
-// All that a person could see of the window and of the desktop; entries and
+// All that a person could see of the window and of the dialogs; entries and
 // the destination by their names within the test's folder. The defaults are
 // the window as it comes up.
 struct WindowState

@@ -1,23 +1,49 @@
-// The menu bar: its menus, their items in order, their captions and the
-// shortcuts they show, with Qt's Italian translation loaded as the program
-// loads it.
+// The menu as a person meets it, with Qt's Italian translation loaded as
+// the program loads it: Alt and the menu's letter open it; the opened menu
+// shows each item's caption and shortcut, every item available; the
+// underlined letter of an item runs its command.
 
 #include "ItalianTranslations.h"
+#include "TStatusBar.h"
 #include "WindowHarness.h"
 
 #include <QAccessible>
 #include <QAccessibleInterface>
-#include <QAction>
+#include <QApplication>
 #include <QCoreApplication>
-#include <QKeySequence>
+#include <QFileInfo>
 #include <QLibraryInfo>
+#include <QListWidget>
 #include <QLocale>
 #include <QMenu>
 #include <QMenuBar>
 #include <QTest>
 #include <QTranslator>
 
-#include <algorithm>
+namespace {
+
+const QStringList kThreeFiles
+    = {QStringLiteral("/dati/uno.txt"), QStringLiteral("/dati/due.txt"), QStringLiteral("/dati/tre.txt")};
+const QString kAdded = QStringLiteral("Ho aggiunto uno o più file");
+
+// What a person reads of an opened menu: each item's caption (its "&"
+// shown as an underline) and the shortcut beside it, and whether the item
+// is unavailable.
+QStringList shownItems(QMenu *menu)
+{
+    QStringList items;
+    QAccessibleInterface *shown = QAccessible::queryAccessibleInterface(menu);
+    if (!shown)
+        return {QStringLiteral("(not accessible)")};
+    for (int i = 0; i < shown->childCount(); ++i) {
+        const QAccessibleInterface *item = shown->child(i);
+        items.append(item->text(QAccessible::Name) + QLatin1Char('\t') + item->text(QAccessible::Accelerator)
+                     + (item->state().disabled ? QStringLiteral(" (unavailable)") : QString()));
+    }
+    return items;
+}
+
+} // namespace
 
 class WindowMenuTest final : public QObject
 {
@@ -28,15 +54,19 @@ private Q_SLOTS:
     void init();
     void cleanup();
 
-    void menuBarHoldsTheThreeMenusInOrder();
-    void menusHoldTheirItemsInOrder_data();
-    void menusHoldTheirItemsInOrder();
-    void itemsShowTheirCaptionAndShortcut_data();
-    void itemsShowTheirCaptionAndShortcut();
-    void shortcutsBelongToTheWholeWindow();
-    void noTwoItemsShareAShortcut();
+    void menuBarShowsTheThreeMenus();
+    void openedMenuShowsItsItems_data();
+    void openedMenuShowsItsItems();
+    void itemLetterRunsItsCommand_data();
+    void itemLetterRunsItsCommand();
 
 private:
+    // Alt and the menu's letter, on whatever has the focus; the menu that
+    // opened, or nullptr.
+    QMenu *openMenu(Qt::Key letter);
+    // What the commands can change, file names without their folder.
+    QStringList windowState() const;
+
     std::unique_ptr<WindowHarness> m_window;
 };
 
@@ -65,117 +95,154 @@ void WindowMenuTest::cleanup()
     m_window.reset();
 }
 
-void WindowMenuTest::menuBarHoldsTheThreeMenusInOrder()
+void WindowMenuTest::menuBarShowsTheThreeMenus()
 {
-    const auto *bar = m_window->child<QMenuBar>(QStringLiteral("MainMenu1"));
+    QVERIFY(m_window->showActive());
+    const auto *bar = m_window->form().menuBar();
     QVERIFY(bar);
-    QCOMPARE(m_window->form().menuBar(), bar);
-
-    QStringList names;
+    QAccessibleInterface *shown = QAccessible::queryAccessibleInterface(const_cast<QMenuBar *>(bar));
+    QVERIFY(shown);
+    // The letter as the caption writes it: Qt reads "C&oncatenazione" as Alt+o.
     QStringList titles;
-    for (const QAction *action : bar->actions()) {
-        QVERIFY(action->menu());
-        names.append(action->menu()->objectName());
-        titles.append(action->text());
-    }
-    QCOMPARE(names,
-             QStringList({QStringLiteral("File1"), QStringLiteral("Modifica1"), QStringLiteral("Concatenazione1")}));
+    for (int i = 0; i < shown->childCount(); ++i)
+        titles.append(shown->child(i)->text(QAccessible::Name) + QLatin1Char('\t')
+                      + shown->child(i)->text(QAccessible::Accelerator));
     QCOMPARE(titles,
-             QStringList({QStringLiteral("&File"), QStringLiteral("&Modifica"), QStringLiteral("C&oncatenazione")}));
+             QStringList({QStringLiteral("File\tAlt+F"), QStringLiteral("Modifica\tAlt+M"),
+                          QStringLiteral("Concatenazione\tAlt+o")}));
 }
 
-void WindowMenuTest::menusHoldTheirItemsInOrder_data()
+QMenu *WindowMenuTest::openMenu(Qt::Key letter)
 {
-    QTest::addColumn<QString>("menu");
+    QWidget *focus = QApplication::focusWidget();
+    if (!focus)
+        return nullptr;
+    QTest::keyClick(focus, letter, Qt::AltModifier);
+    if (!QTest::qWaitFor([] { return qobject_cast<QMenu *>(QApplication::activePopupWidget()) != nullptr; }))
+        return nullptr;
+    return qobject_cast<QMenu *>(QApplication::activePopupWidget());
+}
+
+void WindowMenuTest::openedMenuShowsItsItems_data()
+{
+    QTest::addColumn<Qt::Key>("letter");
+    QTest::addColumn<QString>("title");
     QTest::addColumn<QStringList>("items");
 
-    QTest::newRow("File1") << QStringLiteral("File1")
-                           << QStringList {QStringLiteral("Aggiungi1"), QStringLiteral("Salvaconnome1"),
-                                           QStringLiteral("Chiudi1")};
-    QTest::newRow("Modifica1") << QStringLiteral("Modifica1")
-                               << QStringList {QStringLiteral("Elimina1"), QStringLiteral("Eliminatutto1"),
-                                               QStringLiteral("Spostasu1"), QStringLiteral("Spostagi1")};
-    QTest::newRow("Concatenazione1") << QStringLiteral("Concatenazione1") << QStringList {QStringLiteral("Vai1")};
+    QTest::newRow("Alt+F: File") << Qt::Key_F << QStringLiteral("&File")
+                                 << QStringList {QStringLiteral("Aggiungi...\tF1"),
+                                                 QStringLiteral("Salva con nome...\tF2"),
+                                                 QStringLiteral("Chiudi\tF12")};
+    QTest::newRow("Alt+M: Modifica") << Qt::Key_M << QStringLiteral("&Modifica")
+                                     << QStringList {QStringLiteral("Elimina\tDel"),
+                                                     QStringLiteral("Elimina tutto\tShift+Del"),
+                                                     QStringLiteral("Sposta su\tF7"), QStringLiteral("Sposta giù\tF8")};
+    QTest::newRow("Alt+O: Concatenazione")
+        << Qt::Key_O << QStringLiteral("C&oncatenazione") << QStringList {QStringLiteral("Vai\tF5")};
 }
 
-void WindowMenuTest::menusHoldTheirItemsInOrder()
+void WindowMenuTest::openedMenuShowsItsItems()
 {
-    QFETCH(QString, menu);
+    QFETCH(Qt::Key, letter);
+    QFETCH(QString, title);
     QFETCH(QStringList, items);
 
-    const auto *widget = m_window->child<QMenu>(menu);
-    QVERIFY(widget);
-    QStringList names;
-    for (const QAction *action : widget->actions())
-        names.append(action->objectName());
-    QCOMPARE(names, items);
+    // At start: no menu item is ever unavailable, even while its button is.
+    QVERIFY(m_window->showActive());
+    QMenu *menu = openMenu(letter);
+    QVERIFY(menu);
+    QCOMPARE(menu->title(), title);
+    QVERIFY(menu->isVisible());
+    QCOMPARE(shownItems(menu), items);
+    QTest::keyClick(menu, Qt::Key_Escape);
+    QTRY_VERIFY(!menu->isVisible());
 }
 
-void WindowMenuTest::itemsShowTheirCaptionAndShortcut_data()
+QStringList WindowMenuTest::windowState() const
 {
-    QTest::addColumn<QString>("item");
-    QTest::addColumn<QString>("caption");
-    QTest::addColumn<QString>("shortcut");
-
-    QTest::newRow("Aggiungi1") << QStringLiteral("Aggiungi1") << QStringLiteral("&Aggiungi...") << QStringLiteral("F1");
-    QTest::newRow("Salvaconnome1") << QStringLiteral("Salvaconnome1") << QStringLiteral("&Salva con nome...")
-                                   << QStringLiteral("F2");
-    QTest::newRow("Chiudi1") << QStringLiteral("Chiudi1") << QStringLiteral("&Chiudi") << QStringLiteral("F12");
-    QTest::newRow("Elimina1") << QStringLiteral("Elimina1") << QStringLiteral("&Elimina") << QStringLiteral("Del");
-    QTest::newRow("Eliminatutto1") << QStringLiteral("Eliminatutto1") << QStringLiteral("Elimina &tutto")
-                                   << QStringLiteral("Shift+Del");
-    QTest::newRow("Spostasu1") << QStringLiteral("Spostasu1") << QStringLiteral("Sposta &su") << QStringLiteral("F7");
-    QTest::newRow("Spostagi1") << QStringLiteral("Spostagi1") << QStringLiteral("Sposta &giù") << QStringLiteral("F8");
-    QTest::newRow("Vai1") << QStringLiteral("Vai1") << QStringLiteral("&Vai") << QStringLiteral("F5");
+    TForm1 &form = m_window->form();
+    QStringList entries;
+    for (int i = 0; i < form.entryCount(); ++i)
+        entries.append(QFileInfo(form.entry(i)).fileName());
+    return {
+        QStringLiteral("entries: ") + entries.join(QLatin1Char(' ')),
+        QStringLiteral("destination: ") + form.destinationText(),
+        QStringLiteral("status: ") + m_window->child<TStatusBar>(QStringLiteral("BarraStato"))->simpleText(),
+        QStringLiteral("error boxes: ") + m_window->desktop.errorBoxes.join(QLatin1Char('|')),
+        QStringLiteral("window shown: %1").arg(form.isVisible() ? QStringLiteral("yes") : QStringLiteral("no")),
+    };
 }
 
-void WindowMenuTest::itemsShowTheirCaptionAndShortcut()
+void WindowMenuTest::itemLetterRunsItsCommand_data()
 {
-    QFETCH(QString, item);
-    QFETCH(QString, caption);
-    QFETCH(QString, shortcut);
+    QTest::addColumn<bool>("loaded");
+    QTest::addColumn<Qt::Key>("menuLetter");
+    QTest::addColumn<Qt::Key>("itemLetter");
+    QTest::addColumn<QStringList>("state");
 
-    const auto *action = m_window->child<QAction>(item);
-    QVERIFY(action);
-    QCOMPARE(action->text(), caption);
-    // What the menu draws beside the caption, and what a screen reader reads.
-    QCOMPARE(action->shortcut().toString(QKeySequence::NativeText), shortcut);
-    const auto menus = m_window->form().findChildren<QMenu *>();
-    const auto holder = std::find_if(menus.cbegin(), menus.cend(),
-                                     [action](const QMenu *menu) { return menu->actions().contains(action); });
-    QVERIFY(holder != menus.cend());
-    QMenu *menu = *holder;
-    QAccessibleInterface *menuItem = QAccessible::queryAccessibleInterface(menu);
-    QVERIFY(menuItem);
-    const int index = static_cast<int>(menu->actions().indexOf(action));
-    QVERIFY(index >= 0 && index < menuItem->childCount());
-    QCOMPARE(menuItem->child(index)->text(QAccessible::Accelerator), shortcut);
-    // One key each, and the same key whichever form of it is asked for.
-    QCOMPARE(action->shortcuts().size(), 1);
-    QCOMPARE(action->shortcut(), QKeySequence::fromString(shortcut, QKeySequence::PortableText));
+    // "loaded": after one Aggiungi of uno, due, tre, with due selected.
+    QTest::newRow("File, A: Aggiungi... adds the file chosen")
+        << false << Qt::Key_F << Qt::Key_A
+        << QStringList {QStringLiteral("entries: nuovo.txt"), QStringLiteral("destination: "),
+                        QStringLiteral("status: Ho aggiunto uno o più file"), QStringLiteral("error boxes: "),
+                        QStringLiteral("window shown: yes")};
+    QTest::newRow("File, S: Salva con nome... fills in the destination")
+        << false << Qt::Key_F << Qt::Key_S
+        << QStringList {QStringLiteral("entries: "), QStringLiteral("destination: /dati/uniti.txt"),
+                        QStringLiteral("status: Ho scelto il file di destinazione"), QStringLiteral("error boxes: "),
+                        QStringLiteral("window shown: yes")};
+    QTest::newRow("File, C: Chiudi closes the window")
+        << false << Qt::Key_F << Qt::Key_C
+        << QStringList {QStringLiteral("entries: "), QStringLiteral("destination: "), QStringLiteral("status: "),
+                        QStringLiteral("error boxes: "), QStringLiteral("window shown: no")};
+    QTest::newRow("Modifica, E: Elimina deletes the selected file")
+        << true << Qt::Key_M << Qt::Key_E
+        << QStringList {QStringLiteral("entries: uno.txt tre.txt"), QStringLiteral("destination: "),
+                        QStringLiteral("status: Ho eliminato uno o più file"), QStringLiteral("error boxes: "),
+                        QStringLiteral("window shown: yes")};
+    QTest::newRow("Modifica, T: Elimina tutto empties the list")
+        << true << Qt::Key_M << Qt::Key_T
+        << QStringList {QStringLiteral("entries: "), QStringLiteral("destination: "),
+                        QStringLiteral("status: Ho eliminato tutti i file"), QStringLiteral("error boxes: "),
+                        QStringLiteral("window shown: yes")};
+    QTest::newRow("Modifica, S: Sposta su moves the selected file up")
+        << true << Qt::Key_M << Qt::Key_S
+        << QStringList {QStringLiteral("entries: due.txt uno.txt tre.txt"), QStringLiteral("destination: "),
+                        QStringLiteral("status: Ho aggiunto uno o più file"), QStringLiteral("error boxes: "),
+                        QStringLiteral("window shown: yes")};
+    QTest::newRow("Modifica, G: Sposta giù moves the selected file down")
+        << true << Qt::Key_M << Qt::Key_G
+        << QStringList {QStringLiteral("entries: uno.txt tre.txt due.txt"), QStringLiteral("destination: "),
+                        QStringLiteral("status: Ho aggiunto uno o più file"), QStringLiteral("error boxes: "),
+                        QStringLiteral("window shown: yes")};
+    QTest::newRow("Concatenazione, V: Vai with no files")
+        << false << Qt::Key_O << Qt::Key_V
+        << QStringList {QStringLiteral("entries: "), QStringLiteral("destination: "), QStringLiteral("status: "),
+                        QStringLiteral("error boxes: Devi inserire dei file da concatenare."),
+                        QStringLiteral("window shown: yes")};
 }
 
-void WindowMenuTest::shortcutsBelongToTheWholeWindow()
+void WindowMenuTest::itemLetterRunsItsCommand()
 {
-    const auto *bar = m_window->child<QMenuBar>(QStringLiteral("MainMenu1"));
-    QVERIFY(bar);
-    for (const QAction *menuAction : bar->actions()) {
-        for (const QAction *item : menuAction->menu()->actions())
-            QCOMPARE(item->shortcutContext(), Qt::WindowShortcut);
+    QFETCH(bool, loaded);
+    QFETCH(Qt::Key, menuLetter);
+    QFETCH(Qt::Key, itemLetter);
+    QFETCH(QStringList, state);
+
+    if (loaded) {
+        m_window->addFiles(kThreeFiles);
+        m_window->child<QListWidget>(QStringLiteral("ListaFiles"))->setCurrentRow(1);
     }
-}
+    m_window->desktop.openAnswers = {QStringList {QStringLiteral("/dati/nuovo.txt")}};
+    m_window->desktop.saveAnswers = {QStringLiteral("/dati/uniti.txt")};
+    QVERIFY(m_window->showActive());
+    QMenu *menu = openMenu(menuLetter);
+    QVERIFY(menu);
 
-void WindowMenuTest::noTwoItemsShareAShortcut()
-{
-    QList<QKeySequence> seen;
-    const auto actions = m_window->form().findChildren<QAction *>();
-    for (const QAction *action : actions) {
-        if (action->shortcut().isEmpty())
-            continue;
-        QVERIFY2(!seen.contains(action->shortcut()), qPrintable(action->objectName()));
-        seen.append(action->shortcut());
-    }
-    QCOMPARE(seen.size(), 8);
+    QTest::keyClick(menu, itemLetter);
+
+    QTRY_VERIFY(!menu->isVisible());
+    QTRY_COMPARE(windowState(), state);
 }
 
 QTEST_MAIN(WindowMenuTest)
