@@ -5,6 +5,7 @@
 
 #include "QtDesktop.h"
 #include "ModalAnswer.h"
+#include "OwnHome.h"
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -455,10 +456,7 @@ int main(int argc, char *argv[])
     QTemporaryDir home;
     if (!home.isValid())
         return 1;
-    qputenv("HOME", QFile::encodeName(home.path()));
-    qputenv("XDG_CONFIG_HOME", QFile::encodeName(home.filePath(QStringLiteral(".config"))));
-    qputenv("XDG_DATA_HOME", QFile::encodeName(home.filePath(QStringLiteral(".local/share"))));
-    qputenv("XDG_CACHE_HOME", QFile::encodeName(home.filePath(QStringLiteral(".cache"))));
+    useOwnHome(home);
 
     QApplication app(argc, argv);
     // The program's look, where the side bar was cut short.

@@ -6,6 +6,7 @@
 // the current directory is afterwards.
 
 #include "ModalAnswer.h"
+#include "OwnHome.h"
 #include "TStatusBar.h"
 #include "WindowHarness.h"
 
@@ -358,10 +359,7 @@ int main(int argc, char *argv[])
     QTemporaryDir home;
     if (!home.isValid())
         return 1;
-    qputenv("HOME", QFile::encodeName(home.path()));
-    qputenv("XDG_CONFIG_HOME", QFile::encodeName(home.filePath(QStringLiteral(".config"))));
-    qputenv("XDG_DATA_HOME", QFile::encodeName(home.filePath(QStringLiteral(".local/share"))));
-    qputenv("XDG_CACHE_HOME", QFile::encodeName(home.filePath(QStringLiteral(".cache"))));
+    useOwnHome(home);
 
     QApplication app(argc, argv);
     WindowFileDialogsTest test;
