@@ -64,8 +64,8 @@ bool exists(const QString &path)
 void followChoice(const QString &chosenFile)
 {
     const QString folder = folderOf(chosenFile);
-    if (!folder.isEmpty() && ::chdir(FileNames::encode(folder).constData()) != 0)
-        return;
+    if (!folder.isEmpty())
+        static_cast<void>(::chdir(FileNames::encode(folder).constData()));
 }
 
 // Qt's file dialog, or the desktop's behind it, with the program's checks
@@ -86,7 +86,7 @@ public:
         setOption(DontConfirmOverwrite);
         setNameFilters(QtDesktop::nameFilters(settings.filter));
         setDirectory(QDir::current());
-        if (mode == AcceptSave || !settings.fileMustExist)
+        if (mode == AcceptSave)
             setFileMode(AnyFile);
         else
             setFileMode(settings.allowMultiSelect ? ExistingFiles : ExistingFile);
