@@ -60,12 +60,12 @@ bool exists(const QString &path)
 
 // A confirmed choice moves the current directory to the chosen file's
 // folder, so that a relative name typed afterwards is found beside it.
-// A folder we cannot enter leaves the current directory where it was.
-void followChoice(const QString &chosenFile)
+// A folder we cannot enter leaves the current directory where it was:
+// false then.
+bool followChoice(const QString &chosenFile)
 {
     const QString folder = folderOf(chosenFile);
-    if (!folder.isEmpty())
-        static_cast<void>(::chdir(FileNames::encode(folder).constData()));
+    return !folder.isEmpty() && ::chdir(FileNames::encode(folder).constData()) == 0;
 }
 
 // Qt's file dialog, or the desktop's behind it, with the program's checks

@@ -88,7 +88,9 @@ public:
             while ((n = ::read(fd, buffer, sizeof buffer)) > 0)
                 got.append(buffer, n);
         } else {
-            static_cast<void>(::write(fd, message.constData(), static_cast<size_t>(message.size())));
+            // What arrives is what the test compares; a short write shows there.
+            [[maybe_unused]] const ssize_t written
+                = ::write(fd, message.constData(), static_cast<size_t>(message.size()));
         }
         ::close(fd);
         m_thread.join();
@@ -108,7 +110,7 @@ private:
         if (fd < 0)
             return;
         if (m_role == Role::Writer) {
-            static_cast<void>(::write(fd, kWritten, sizeof kWritten - 1));
+            [[maybe_unused]] const ssize_t written = ::write(fd, kWritten, sizeof kWritten - 1);
         } else {
             char buffer[64];
             ssize_t n;
