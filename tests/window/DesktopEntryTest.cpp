@@ -85,22 +85,29 @@ void DesktopEntryTest::entryNamesTheWindowClass()
             grelisto.kill();
     });
 
-    QString window;
-    QVERIFY(QTest::qWaitFor(
-        [&] {
-            window = run(QStringLiteral("xdotool"),
-                         {QStringLiteral("search"), QStringLiteral("--pid"), QString::number(grelisto.processId()),
-                          QStringLiteral("--name"), QStringLiteral("^Grelisto$")})
-                         .section(QLatin1Char('\n'), 0, 0);
-            return !window.isEmpty();
-        },
-        10000));
-
+    // The window's name and its class are set one after the other as it is
+    // made: wait for a window of the program that has both.
     // WM_CLASS(STRING) = "instance", "class"
-    const QString wmClass = run(QStringLiteral("xprop"), {QStringLiteral("-id"), window, QStringLiteral("WM_CLASS")});
     static const QRegularExpression shape(QStringLiteral("^WM_CLASS\\(STRING\\) = \"([^\"]*)\", \"([^\"]*)\"$"));
-    const QRegularExpressionMatch match = shape.match(wmClass);
-    QVERIFY2(match.hasMatch(), qPrintable(wmClass));
+    QString wmClass;
+    QRegularExpressionMatch match;
+    const bool found = QTest::qWaitFor(
+        [&] {
+            const QStringList windows
+                = run(QStringLiteral("xdotool"),
+                      {QStringLiteral("search"), QStringLiteral("--pid"), QString::number(grelisto.processId()),
+                       QStringLiteral("--name"), QStringLiteral("^Grelisto$")})
+                      .split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+            for (const QString &window : windows) {
+                wmClass = run(QStringLiteral("xprop"), {QStringLiteral("-id"), window, QStringLiteral("WM_CLASS")});
+                match = shape.match(wmClass);
+                if (match.hasMatch())
+                    return true;
+            }
+            return false;
+        },
+        10000);
+    QVERIFY2(found, qPrintable(QStringLiteral("no window of the program with a class; last seen: ") + wmClass));
     QCOMPARE(m_entry.value(QStringLiteral("StartupWMClass")), match.captured(2));
 }
 
