@@ -12,7 +12,7 @@ inline constexpr std::array kDependentControls
     = {Control::Elimina,      Control::EliminaTutto, Control::Su, Control::Giu,
        Control::Destinazione, Control::Sfoglia,      Control::Vai};
 
-// The part of the window the list commands work on: the source list
+// What the list commands work on in the window: the source list
 // (ListaFiles), the destination field (Destinazione) and the availability of
 // the dependent controls. The window implements it over its widgets; the
 // command tests over plain data.

@@ -51,8 +51,6 @@ public:
     // The size the file had when it was looked at or last measured.
     qint64 size() const { return m_size; }
 
-    bool isOpen() const { return m_fd >= 0; }
-
     // Lets a source's descriptor go, keeping what was found out about it;
     // measure() opens it again.
     void release() noexcept;

@@ -5,7 +5,7 @@
 
 #include "QtDesktop.h"
 #include "ModalAnswer.h"
-#include "OwnHome.h"
+#include "QtOwnDialogMain.h"
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -450,18 +450,6 @@ void QtDesktopTest::sideBarShowsItsNamesWhole()
 
 int main(int argc, char *argv[])
 {
-    // Qt's own dialog, whatever desktop the tests run on; and its history
-    // goes to a home of the test's own.
-    qunsetenv("QT_QPA_PLATFORMTHEME");
-    QTemporaryDir home;
-    if (!home.isValid())
-        return 1;
-    useOwnHome(home);
-
-    QApplication app(argc, argv);
-    // The program's look, where the side bar was cut short.
-    QApplication::setStyle(QStringLiteral("Windows"));
-    QtDesktopTest test;
-    return QTest::qExec(&test, argc, argv);
+    return runOnQtOwnDialog<QtDesktopTest>(argc, argv);
 }
 #include "QtDesktopTest.moc"

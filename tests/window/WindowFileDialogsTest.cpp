@@ -6,7 +6,7 @@
 // the current directory is afterwards.
 
 #include "ModalAnswer.h"
-#include "OwnHome.h"
+#include "QtOwnDialogMain.h"
 #include "TStatusBar.h"
 #include "WindowHarness.h"
 
@@ -353,17 +353,7 @@ void WindowFileDialogsTest::sfogliaFillsInTheDestination()
 
 int main(int argc, char *argv[])
 {
-    // Qt's own dialog, whatever desktop the tests run on; and its history
-    // goes to a home of the test's own.
-    qunsetenv("QT_QPA_PLATFORMTHEME");
-    QTemporaryDir home;
-    if (!home.isValid())
-        return 1;
-    useOwnHome(home);
-
-    QApplication app(argc, argv);
-    WindowFileDialogsTest test;
-    return QTest::qExec(&test, argc, argv);
+    return runOnQtOwnDialog<WindowFileDialogsTest>(argc, argv);
 }
 
 #include "WindowFileDialogsTest.moc"
