@@ -85,8 +85,8 @@ void DesktopEntryTest::entryNamesTheWindowClass()
             grelisto.kill();
     });
 
-    // The window's name and its class are set one after the other as it is
-    // made: wait for a window of the program that has both.
+    // The window a person sees: its name and its class are set one after
+    // the other as it is made, so wait for a shown window that has both.
     // WM_CLASS(STRING) = "instance", "class"
     static const QRegularExpression shape(QStringLiteral("^WM_CLASS\\(STRING\\) = \"([^\"]*)\", \"([^\"]*)\"$"));
     QString wmClass;
@@ -95,8 +95,8 @@ void DesktopEntryTest::entryNamesTheWindowClass()
         [&] {
             const QStringList windows
                 = run(QStringLiteral("xdotool"),
-                      {QStringLiteral("search"), QStringLiteral("--pid"), QString::number(grelisto.processId()),
-                       QStringLiteral("--name"), QStringLiteral("^Grelisto$")})
+                      {QStringLiteral("search"), QStringLiteral("--onlyvisible"), QStringLiteral("--pid"),
+                       QString::number(grelisto.processId()), QStringLiteral("--name"), QStringLiteral("^Grelisto$")})
                       .split(QLatin1Char('\n'), Qt::SkipEmptyParts);
             for (const QString &window : windows) {
                 wmClass = run(QStringLiteral("xprop"), {QStringLiteral("-id"), window, QStringLiteral("WM_CLASS")});
@@ -107,7 +107,12 @@ void DesktopEntryTest::entryNamesTheWindowClass()
             return false;
         },
         10000);
-    QVERIFY2(found, qPrintable(QStringLiteral("no window of the program with a class; last seen: ") + wmClass));
+    QVERIFY2(found,
+             qPrintable(
+                 QStringLiteral("no shown window of the program with a class; last seen: \"%1\"; "
+                                "the program is %2")
+                     .arg(wmClass,
+                          grelisto.state() == QProcess::Running ? QStringLiteral("running") : QStringLiteral("gone"))));
     QCOMPARE(m_entry.value(QStringLiteral("StartupWMClass")), match.captured(2));
 }
 
