@@ -17,6 +17,10 @@
 
 #include <algorithm>
 
+#ifdef __GLIBC__
+#include <malloc.h>
+#endif
+
 namespace {
 
 // The window's face and its sizes, in pixels, as it was designed.
@@ -25,6 +29,14 @@ constexpr int kWindowFontPixels = 11;
 constexpr int kDestinationFontPixels = 13;
 constexpr QSize kClientArea(618, 325);
 constexpr int kStatusBarHeight = 19;
+
+// The heap keeps what a large list freed unless asked to give it back.
+void giveBackFreedMemory()
+{
+#ifdef __GLIBC__
+    ::malloc_trim(0);
+#endif
+}
 
 } // namespace
 
@@ -105,21 +117,30 @@ void TForm1::bindCommands()
     bind(ui->Spostasu1, &TForm1::SuClick);
     bind(ui->Spostagi1, &TForm1::GiuClick);
     bind(ui->Vai1, &TForm1::VaiClick);
+
+    // Queued, so that the drop is over for the window system before the
+    // command runs.
+    connect(
+        ui->ListaFiles, &TListBox::filesDropped, this,
+        [this](const QList<QUrl> &dropped) { runCommand([this, &dropped] { ListaFilesDragDrop(dropped); }); },
+        Qt::QueuedConnection);
 }
 
 void TForm1::bind(QAction *action, void (TForm1::*command)())
 {
-    connect(action, &QAction::triggered, this, [this, command] { runCommand(command); });
+    connect(action, &QAction::triggered, this,
+            [this, command] { runCommand([this, command] { (this->*command)(); }); });
 }
 
 void TForm1::bind(QAbstractButton *button, void (TForm1::*command)())
 {
-    connect(button, &QAbstractButton::clicked, this, [this, command] { runCommand(command); });
+    connect(button, &QAbstractButton::clicked, this,
+            [this, command] { runCommand([this, command] { (this->*command)(); }); });
 }
 
-void TForm1::runCommand(void (TForm1::*command)())
+void TForm1::runCommand(const std::function<void()> &command)
 {
-    runGuarded(*m_desktop, [this, command] { (this->*command)(); });
+    runGuarded(*m_desktop, command);
 }
 
 void TForm1::placeAtScreenCentre()
@@ -199,6 +220,11 @@ void TForm1::VaiClick()
     Commands::VaiClick(*this, *this, *m_desktop);
 }
 
+void TForm1::ListaFilesDragDrop(const QList<QUrl> &dropped)
+{
+    Commands::ListaFilesDragDrop(*this, *this, *m_desktop, dropped);
+}
+
 // SourceList and StatusDisplay
 
 void TForm1::checkIndex(int index) const
@@ -215,31 +241,31 @@ int TForm1::entryCount() const
 QString TForm1::entry(int index) const
 {
     checkIndex(index);
-    return ui->ListaFiles->item(index)->text();
+    return ui->ListaFiles->text(index);
 }
 
 void TForm1::replaceEntry(int index, const QString &text)
 {
     checkIndex(index);
-    QListWidgetItem *item = ui->ListaFiles->item(index);
-    item->setText(text);
-    item->setSelected(false);
+    ui->ListaFiles->setText(index, text);
+    ui->ListaFiles->setSelected(index, false);
 }
 
-void TForm1::deleteEntry(int index)
+void TForm1::deleteSelectedEntries()
 {
-    checkIndex(index);
-    delete ui->ListaFiles->takeItem(index);
+    ui->ListaFiles->deleteSelected();
+    giveBackFreedMemory();
 }
 
 void TForm1::deleteAllEntries()
 {
     ui->ListaFiles->clear();
+    giveBackFreedMemory();
 }
 
 void TForm1::appendEntries(const QStringList &texts)
 {
-    ui->ListaFiles->addItems(texts);
+    ui->ListaFiles->append(texts);
 }
 
 int TForm1::focusedPosition() const
@@ -255,19 +281,13 @@ void TForm1::setFocusedPosition(int index)
 
 int TForm1::selectedCount() const
 {
-    return static_cast<int>(ui->ListaFiles->selectionModel()->selectedRows().size());
-}
-
-bool TForm1::isSelected(int index) const
-{
-    checkIndex(index);
-    return ui->ListaFiles->item(index)->isSelected();
+    return ui->ListaFiles->selectedCount();
 }
 
 void TForm1::markSelected(int index)
 {
     checkIndex(index);
-    ui->ListaFiles->item(index)->setSelected(true);
+    ui->ListaFiles->setSelected(index, true);
 }
 
 QString TForm1::destinationText() const

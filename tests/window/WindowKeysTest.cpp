@@ -9,6 +9,7 @@
 // and of the dialogs with what the expected command, and only it, leaves.
 
 #include "TGauge.h"
+#include "TListBox.h"
 #include "TStatusBar.h"
 #include "TestFiles.h"
 #include "WindowHarness.h"
@@ -20,7 +21,6 @@
 #include <QFileInfo>
 #include <QKeySequence>
 #include <QLineEdit>
-#include <QListWidget>
 #include <QMenu>
 #include <QPushButton>
 #include <QTemporaryDir>
@@ -280,7 +280,7 @@ void WindowKeysTest::prepare(const QString &state)
     QVERIFY(state == kStart || state == kLoaded);
     if (state == kLoaded) {
         m_window->addFiles(m_sources);
-        auto *list = m_window->child<QListWidget>(QStringLiteral("ListaFiles"));
+        auto *list = m_window->child<TListBox>(QStringLiteral("ListaFiles"));
         QVERIFY(list);
         list->setCurrentRow(1);
         m_window->form().setDestinationText(m_destination);
@@ -318,10 +318,10 @@ WindowState WindowKeysTest::snapshot() const
     WindowState now;
     now.availableControls.clear();
     TForm1 &form = m_window->form();
-    const auto *list = m_window->child<QListWidget>(QStringLiteral("ListaFiles"));
+    const auto *list = m_window->child<TListBox>(QStringLiteral("ListaFiles"));
     for (int i = 0; i < list->count(); ++i) {
-        now.entries.append(QFileInfo(list->item(i)->text()).fileName());
-        if (list->item(i)->isSelected())
+        now.entries.append(QFileInfo(list->text(i)).fileName());
+        if (list->isSelected(i))
             now.selectedRows.append(i);
     }
     now.currentRow = list->currentRow();
