@@ -4,7 +4,7 @@
 
 int ListEntries::rowCount(const QModelIndex &parent) const
 {
-    return parent.isValid() ? 0 : static_cast<int>(m_texts.size() - m_gapLength);
+    return parent.isValid() ? 0 : static_cast<int>(m_texts.size());
 }
 
 QVariant ListEntries::data(const QModelIndex &index, int role) const
@@ -25,7 +25,7 @@ Qt::ItemFlags ListEntries::flags(const QModelIndex &index) const
 
 void ListEntries::setText(int row, const QString &text)
 {
-    m_texts[stored(row)] = text;
+    m_texts[row] = text;
     const QModelIndex changed = index(row);
     Q_EMIT dataChanged(changed, changed, {Qt::DisplayRole, Qt::EditRole});
 }
@@ -44,30 +44,21 @@ void ListEntries::removeRuns(const QList<Run> &runs)
 {
     if (runs.isEmpty())
         return;
-    // From the top down: the rows that stay close up behind the removed ones,
-    // and the gap between them grows by each run; until the last run, the
-    // rows below the gap are read across it.
+    beginResetModel();
+    // The rows between two runs close up behind the removed ones; the rows
+    // below the last run move up once, over all of them.
     qsizetype kept = runs.constFirst().first;
     qsizetype next = kept;
-    m_gapStart = kept;
-    m_gapLength = 0;
     for (const Run &run : runs) {
         while (next < run.first)
             m_texts[kept++] = std::move(m_texts[next++]);
-        m_gapStart = kept;
-        const auto first = static_cast<int>(kept);
-        beginRemoveRows(QModelIndex(), first, first + (run.last - run.first));
         next = run.last + 1;
-        m_gapLength = next - kept;
-        endRemoveRows();
     }
-    // The rows below the last run move up once, over the gap.
-    m_texts.remove(m_gapStart, m_gapLength);
-    m_gapStart = 0;
-    m_gapLength = 0;
+    m_texts.remove(kept, next - kept);
     // After a large removal the room it left is given back.
     if (m_texts.capacity() > 2 * m_texts.size())
         m_texts.squeeze();
+    endResetModel();
 }
 
 void ListEntries::clear()

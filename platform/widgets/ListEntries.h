@@ -7,7 +7,7 @@
 // The entries of a TListBox: one line of text a row, nothing else, so that
 // a hundred thousand of them cost little more than their text. Batches join
 // and leave in one pass: a batch is appended with one insertion, and any
-// number of runs of rows are removed with one move of the rows that stay.
+// number of runs of rows are removed at once, each row that stays moved once.
 class ListEntries final : public QAbstractListModel
 {
 public:
@@ -24,22 +24,17 @@ public:
     QVariant data(const QModelIndex &index, int role = Qt::DisplayRole) const override;
     Qt::ItemFlags flags(const QModelIndex &index) const override;
 
-    QString text(int row) const { return m_texts.at(stored(row)); }
+    QString text(int row) const { return m_texts.at(row); }
     void setText(int row, const QString &text);
     void append(const QStringList &texts);
     // Removes the runs, given from the top down, neither overlapping nor
-    // touching: one removal a run, as the views expect, but every row that
-    // stays is moved at most once, however many runs there are.
+    // touching, in one reset of the model: a removal a run would cost each
+    // run a walk over every index the views keep, so that deleting every
+    // other row of a long list took time in the square of its length.
     void removeRuns(const QList<Run> &runs);
     // Removes every row and gives back the memory they held.
     void clear();
 
 private:
-    // While runs are being removed, the rows from m_gapStart on are stored
-    // m_gapLength places further on.
-    qsizetype stored(int row) const { return row < m_gapStart ? row : row + m_gapLength; }
-
     QStringList m_texts;
-    qsizetype m_gapStart = 0;
-    qsizetype m_gapLength = 0;
 };

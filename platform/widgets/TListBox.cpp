@@ -34,6 +34,28 @@ QList<ListEntries::Run> runsOf(const QItemSelection &selection)
     return runs;
 }
 
+// Where the focus mark goes when the runs are deleted one row at a time
+// from the last, by the list's own rule: a deleted focused row hands it to
+// the row above, or, at the top, to the row below; and the rows below a
+// deleted one move up.
+int focusAfter(const QList<ListEntries::Run> &runs, int focused, int count)
+{
+    if (focused < 0)
+        return -1;
+    int deletedAbove = 0;
+    for (const ListEntries::Run &run : runs) {
+        if (focused < run.first)
+            break;
+        if (focused <= run.last) {
+            if (run.first > 0)
+                return run.first - 1 - deletedAbove;
+            return run.last + 1 < count ? 0 : -1;
+        }
+        deletedAbove += run.last - run.first + 1;
+    }
+    return focused - deletedAbove;
+}
+
 // Only what the desktop offers as a list of files or addresses is taken.
 bool carriesUrls(const QDropEvent *event)
 {
@@ -128,10 +150,18 @@ void TListBox::deleteSelected()
     const QList<ListEntries::Run> runs = runsOf(selectionModel()->selection());
     if (runs.isEmpty())
         return;
-    // Every selected entry goes, so nothing stays selected. Cleared first,
-    // the selection has no ranges left for each removal to split or move.
+    const int focused = focusAfter(runs, currentRow(), count());
+    // Every selected entry goes, so nothing stays selected.
     selectionModel()->clearSelection();
     m_entries->removeRuns(runs);
+    // The reset took the focus mark away: it comes back where the rule puts
+    // it, and the list stays scrolled where it was.
+    if (focused >= 0) {
+        const bool autoScroll = hasAutoScroll();
+        setAutoScroll(false);
+        selectionModel()->setCurrentIndex(m_entries->index(focused), QItemSelectionModel::NoUpdate);
+        setAutoScroll(autoScroll);
+    }
 }
 
 // Whether the whole text of the entry is within the list's visible width.

@@ -1,10 +1,14 @@
 // The real list, ListaFiles, under the list commands: where the entries,
-// the selection and the focus mark end up after Elimina, Su and Giu.
+// the selection and the focus mark end up after Elimina, Su and Giu; and
+// what each operation costs as the list grows, counted in the changes the
+// list announces to its views and to assistive technology.
 
 #include "TStatusBar.h"
 #include "WindowHarness.h"
 
 #include <QAbstractItemView>
+#include <QAccessible>
+#include <QApplication>
 #include <QItemSelectionModel>
 #include <QPushButton>
 #include <QTest>
@@ -47,9 +51,31 @@ char *toString(const ListState &state)
                                .arg(state.focused));
 }
 
+// Each thing a person does to a long list.
+enum class Operation { Add, SelectAll, MoveUp, MoveDown, DeleteFirstHalf, DeleteEveryOther, DeleteAll, EliminaTutto };
+
+// What one operation made happen.
+struct Counts
+{
+    int modelChanges = 0;
+    int accessibilityEvents = 0;
+    int beeps = 0;
+};
+
+int g_accessibilityEvents = 0;
+
+void countAccessibilityEvent(QAccessibleEvent *)
+{
+    ++g_accessibilityEvents;
+}
+
+constexpr const char *kNoAccessibilityBus = "no accessibility bus listens here, so Qt tells assistive technology "
+                                            "nothing; WindowListOnAccessibilityBus runs this on one";
+
 } // namespace
 
 Q_DECLARE_METATYPE(ListState)
+Q_DECLARE_METATYPE(Operation)
 
 class WindowListTest final : public QObject
 {
@@ -62,8 +88,15 @@ private Q_SLOTS:
 
     void commandsLeaveTheList_data();
     void commandsLeaveTheList();
+    void deleteKeepsWhatIsInView_data();
+    void deleteKeepsWhatIsInView();
+    void changesDoNotGrowWithTheList_data();
+    void changesDoNotGrowWithTheList();
+    void accessibilityEventsDoNotGrowWithTheList_data();
+    void accessibilityEventsDoNotGrowWithTheList();
 
 private:
+    Counts count(Operation operation, int entries);
     QAbstractItemView *list() const { return m_window->child<QAbstractItemView>(QStringLiteral("ListaFiles")); }
     void select(const QList<int> &rows, int focused);
     ListState state() const;
@@ -170,5 +203,194 @@ void WindowListTest::commandsLeaveTheList()
         QCOMPARE(m_window->child<TStatusBar>(QStringLiteral("BarraStato"))->simpleText(), kSomeDeleted);
 }
 
-QTEST_MAIN(WindowListTest)
+// The list stays scrolled to the same row: the entries that were in view
+// move up by the deleted entries above them.
+void WindowListTest::deleteKeepsWhatIsInView_data()
+{
+    QTest::addColumn<QList<int>>("selected");
+    QTest::addColumn<int>("focused");
+    QTest::addColumn<int>("focusedAfter");
+
+    const auto rows = [](int first, int last) {
+        QList<int> range;
+        for (int row = first; row <= last; ++row)
+            range.append(row);
+        return range;
+    };
+    QTest::newRow("entries above the view, focus in view") << rows(0, 49) << 105 << 55;
+    QTest::newRow("entries in the view, focus on one of them") << rows(102, 104) << 103 << 101;
+    QTest::newRow("entries below the view, focus below too") << rows(150, 199) << 160 << 149;
+    QTest::newRow("every other entry, focus on one") << QList<int> {0, 2, 4, 6, 8, 100, 102, 104} << 104 << 96;
+}
+
+void WindowListTest::deleteKeepsWhatIsInView()
+{
+    QFETCH(QList<int>, selected);
+    QFETCH(int, focused);
+    QFETCH(int, focusedAfter);
+
+    QStringList entries;
+    for (int i = 0; i < 200; ++i)
+        entries.append(QString::number(i));
+    m_window->addFiles(entries);
+    QVERIFY(m_window->showExposed());
+    select(selected, focused);
+    list()->scrollTo(list()->model()->index(100, 0), QAbstractItemView::PositionAtTop);
+    QTRY_COMPARE(list()->indexAt(QPoint(1, 1)).row(), 100);
+
+    m_window->child<QPushButton>(QStringLiteral("Elimina"))->click();
+
+    QCOMPARE(list()->currentIndex().row(), focusedAfter);
+    QTRY_COMPARE(list()->indexAt(QPoint(1, 1)).row(), 100);
+}
+
+// Runs the operation on a fresh window with `entries` entries, and counts.
+Counts WindowListTest::count(Operation operation, int entries)
+{
+    m_window = std::make_unique<WindowHarness>();
+    QStringList files;
+    for (int i = 0; i < entries; ++i)
+        files.append(QStringLiteral("/dati/registri/parte-%1.log").arg(i));
+    if (operation != Operation::Add)
+        m_window->addFiles(files);
+    if (!m_window->showExposed())
+        return {};
+    QItemSelection everyOther;
+    switch (operation) {
+    case Operation::MoveUp:
+    case Operation::MoveDown:
+        select({entries / 2}, entries / 2);
+        break;
+    case Operation::DeleteFirstHalf:
+        list()->selectionModel()->select(
+            QItemSelection(list()->model()->index(0, 0), list()->model()->index(entries / 2 - 1, 0)),
+            QItemSelectionModel::ClearAndSelect);
+        list()->selectionModel()->setCurrentIndex(list()->model()->index(0, 0), QItemSelectionModel::NoUpdate);
+        break;
+    case Operation::DeleteEveryOther:
+        for (int row = 0; row < entries; row += 2)
+            everyOther.select(list()->model()->index(row, 0), list()->model()->index(row, 0));
+        list()->selectionModel()->select(everyOther, QItemSelectionModel::ClearAndSelect);
+        list()->selectionModel()->setCurrentIndex(list()->model()->index(0, 0), QItemSelectionModel::NoUpdate);
+        break;
+    case Operation::DeleteAll:
+        list()->selectAll();
+        list()->selectionModel()->setCurrentIndex(list()->model()->index(0, 0), QItemSelectionModel::NoUpdate);
+        break;
+    default:
+        break;
+    }
+    QCoreApplication::processEvents();
+
+    Counts counts;
+    const QAbstractItemModel *model = list()->model();
+    const auto changed = [&counts] { ++counts.modelChanges; };
+    QObject context;
+    connect(model, &QAbstractItemModel::rowsInserted, &context, changed);
+    connect(model, &QAbstractItemModel::rowsRemoved, &context, changed);
+    connect(model, &QAbstractItemModel::rowsMoved, &context, changed);
+    connect(model, &QAbstractItemModel::dataChanged, &context, changed);
+    connect(model, &QAbstractItemModel::modelReset, &context, changed);
+    connect(model, &QAbstractItemModel::layoutChanged, &context, changed);
+    g_accessibilityEvents = 0;
+    m_window->desktop.beeps = 0;
+
+    const auto click = [this](const char *button) { m_window->child<QPushButton>(QLatin1String(button))->click(); };
+    switch (operation) {
+    case Operation::Add:
+        m_window->addFiles(files);
+        break;
+    case Operation::SelectAll:
+        QTest::keyClick(list(), Qt::Key_A, Qt::ControlModifier);
+        break;
+    case Operation::MoveUp:
+        click("Su");
+        break;
+    case Operation::MoveDown:
+        click("Giu");
+        break;
+    case Operation::DeleteFirstHalf:
+    case Operation::DeleteEveryOther:
+    case Operation::DeleteAll:
+        click("Elimina");
+        break;
+    case Operation::EliminaTutto:
+        click("EliminaTutto");
+        break;
+    }
+    QCoreApplication::processEvents();
+    counts.accessibilityEvents = g_accessibilityEvents;
+    counts.beeps = m_window->desktop.beeps;
+    return counts;
+}
+
+void WindowListTest::changesDoNotGrowWithTheList_data()
+{
+    QTest::addColumn<Operation>("operation");
+    // The beeps each delete owes its entries, as a share of them.
+    QTest::addColumn<double>("beepsAnEntry");
+
+    QTest::newRow("Aggiungi") << Operation::Add << 1.0 / 10'000;
+    QTest::newRow("Ctrl+A") << Operation::SelectAll << 0.0;
+    QTest::newRow("Sposta su") << Operation::MoveUp << 0.0;
+    QTest::newRow("Sposta giù") << Operation::MoveDown << 0.0;
+    QTest::newRow("Elimina, the first half") << Operation::DeleteFirstHalf << 0.5;
+    QTest::newRow("Elimina, every other entry") << Operation::DeleteEveryOther << 0.5;
+    QTest::newRow("Elimina, every entry") << Operation::DeleteAll << 1.0;
+    QTest::newRow("Elimina tutto") << Operation::EliminaTutto << 1.0 / 10'000;
+}
+
+// What an operation announces to the views is the same for 1,000 entries
+// as for 10,000: the list changes in one go, however many entries it
+// touches, so no view is asked to redo its work for every entry. Only the
+// beeps grow, one a deleted entry.
+void WindowListTest::changesDoNotGrowWithTheList()
+{
+    QFETCH(Operation, operation);
+    QFETCH(double, beepsAnEntry);
+
+    const Counts small = count(operation, 1'000);
+    const Counts large = count(operation, 10'000);
+
+    QVERIFY(small.modelChanges > 0 || operation == Operation::SelectAll);
+    QCOMPARE(large.modelChanges, small.modelChanges);
+    if (beepsAnEntry >= 0.5) {
+        QCOMPARE(small.beeps, qRound(1'000 * beepsAnEntry));
+        QCOMPARE(large.beeps, qRound(10'000 * beepsAnEntry));
+    } else {
+        QCOMPARE(large.beeps, small.beeps);
+    }
+}
+
+void WindowListTest::accessibilityEventsDoNotGrowWithTheList_data()
+{
+    changesDoNotGrowWithTheList_data();
+}
+
+// What assistive technology is told of an operation does not grow with the
+// list either.
+void WindowListTest::accessibilityEventsDoNotGrowWithTheList()
+{
+    QFETCH(Operation, operation);
+
+    if (!QAccessible::isActive())
+        QSKIP(kNoAccessibilityBus);
+    const Counts small = count(operation, 1'000);
+    const Counts large = count(operation, 10'000);
+
+    QVERIFY(small.accessibilityEvents > 0);
+    QCOMPARE(large.accessibilityEvents, small.accessibilityEvents);
+}
+
+int main(int argc, char *argv[])
+{
+    QApplication app(argc, argv);
+    QAccessible::installUpdateHandler(&countAccessibilityEvent);
+    // Qt tells assistive technology only while the desktop's accessibility
+    // bus listens; the bus answers shortly after the start.
+    if (qEnvironmentVariableIsSet("QT_LINUX_ACCESSIBILITY_ALWAYS_ON"))
+        (void)QTest::qWaitFor([] { return QAccessible::isActive(); }, 3000);
+    WindowListTest test;
+    return QTest::qExec(&test, argc, argv);
+}
 #include "WindowListTest.moc"
