@@ -16,6 +16,7 @@
 
 #include <sys/stat.h>
 #include <unistd.h>
+#include <xcb/xcb.h>
 
 namespace {
 
@@ -200,6 +201,13 @@ QtDesktop::QtDesktop(QWidget *owner)
 
 void QtDesktop::beep()
 {
+    // X's bell, as QApplication::beep rings it but without its flush after
+    // each: the beeps of one command go out together when it returns to the
+    // event loop, which flushes.
+    if (auto *x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>()) {
+        xcb_bell(x11->connection(), 0);
+        return;
+    }
     QApplication::beep();
 }
 
