@@ -11,7 +11,9 @@
 #include <QApplication>
 #include <QItemSelectionModel>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QTest>
+#include <QToolTip>
 
 namespace {
 
@@ -72,6 +74,11 @@ void countAccessibilityEvent(QAccessibleEvent *)
 constexpr const char *kNoAccessibilityBus = "no accessibility bus listens here, so Qt tells assistive technology "
                                             "nothing; WindowListOnAccessibilityBus runs this on one";
 
+// A path too long for the list, and one that fits it.
+const QString kDeepPath = QStringLiteral("/home/utente/Documenti/registri/2024/server-applicazioni-principali/"
+                                         "nodo-di-calcolo-numero-sette/settimana-quarantadue/parte-000017.log");
+const QString kShortPath = QStringLiteral("/dati/uno.txt");
+
 } // namespace
 
 Q_DECLARE_METATYPE(ListState)
@@ -90,6 +97,9 @@ private Q_SLOTS:
     void commandsLeaveTheList();
     void deleteKeepsWhatIsInView_data();
     void deleteKeepsWhatIsInView();
+    void tooltipShowsWhatTheListCuts_data();
+    void tooltipShowsWhatTheListCuts();
+    void longEntriesLeaveTheSizesAlone();
     void changesDoNotGrowWithTheList_data();
     void changesDoNotGrowWithTheList();
     void accessibilityEventsDoNotGrowWithTheList_data();
@@ -242,6 +252,63 @@ void WindowListTest::deleteKeepsWhatIsInView()
 
     QCOMPARE(list()->currentIndex().row(), focusedAfter);
     QTRY_COMPARE(list()->indexAt(QPoint(1, 1)).row(), 100);
+}
+
+void WindowListTest::tooltipShowsWhatTheListCuts_data()
+{
+    QTest::addColumn<QStringList>("entries");
+    QTest::addColumn<int>("row");
+    QTest::addColumn<bool>("scrolledRight");
+    QTest::addColumn<QString>("tooltip");
+
+    QTest::newRow("an entry that fits") << QStringList {kShortPath, kDeepPath} << 0 << false << QString();
+    QTest::newRow("an entry wider than the list") << QStringList {kShortPath, kDeepPath} << 1 << false << kDeepPath;
+    QTest::newRow("a wide entry that came first") << QStringList {kDeepPath, kShortPath} << 0 << false << kDeepPath;
+    QTest::newRow("a short entry with its start scrolled away")
+        << QStringList {kShortPath, kDeepPath} << 0 << true << kShortPath;
+    QTest::newRow("a wide entry scrolled to its end") << QStringList {kShortPath, kDeepPath} << 1 << true << kDeepPath;
+}
+
+// An entry the list shows only in part shows the whole of it in a tooltip.
+void WindowListTest::tooltipShowsWhatTheListCuts()
+{
+    QFETCH(QStringList, entries);
+    QFETCH(int, row);
+    QFETCH(bool, scrolledRight);
+    QFETCH(QString, tooltip);
+
+    m_window->addFiles(entries);
+    QVERIFY(m_window->showActive());
+    QScrollBar *across = list()->horizontalScrollBar();
+    if (scrolledRight) {
+        QVERIFY(across->maximum() > 0);
+        across->setValue(across->maximum());
+    }
+    const QPoint at = list()->visualRect(list()->model()->index(row, 0)).center();
+    QHelpEvent help(QEvent::ToolTip, at, list()->viewport()->mapToGlobal(at));
+    QApplication::sendEvent(list()->viewport(), &help);
+
+    if (tooltip.isEmpty()) {
+        QVERIFY(!QToolTip::isVisible());
+    } else {
+        QTRY_VERIFY(QToolTip::isVisible());
+        QCOMPARE(QToolTip::text(), tooltip);
+    }
+    QToolTip::hideText();
+}
+
+void WindowListTest::longEntriesLeaveTheSizesAlone()
+{
+    QVERIFY(m_window->showExposed());
+    const QRect listBefore = list()->geometry();
+    const QSize windowBefore = m_window->form().size();
+
+    m_window->addFiles({kShortPath, kDeepPath, kDeepPath + kDeepPath});
+    QCoreApplication::processEvents();
+
+    QCOMPARE(list()->geometry(), listBefore);
+    QCOMPARE(m_window->form().size(), windowBefore);
+    QCOMPARE(listBefore, QRect(8, 24, 500, 200));
 }
 
 // Runs the operation on a fresh window with `entries` entries, and counts.
