@@ -21,9 +21,9 @@ qint64 roundDown(qint64 block)
 
 } // namespace
 
-BlockSizer::BlockSizer(qint64 /*total*/)
-    : m_cap(kLargest)
-    , m_block(kMiB)
+BlockSizer::BlockSizer(qint64 total)
+    : m_cap(roundDown(std::min(kLargest, total / 100)))
+    , m_block(std::min(kMiB, m_cap))
 { }
 
 qint64 BlockSizer::next(qint64 copied) const
