@@ -204,8 +204,9 @@ void QtDesktop::beep()
     // X's bell, as QApplication::beep rings it but without its flush after
     // each: the beeps of one command go out together when it returns to the
     // event loop, which flushes.
-    if (auto *x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>()) {
-        xcb_bell(x11->connection(), 0);
+    const auto *x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
+    if (xcb_connection_t *connection = x11 ? x11->connection() : nullptr) {
+        xcb_bell(connection, 0);
         return;
     }
     QApplication::beep();
