@@ -52,6 +52,12 @@
 
 namespace {
 
+// Messages for the person running the benchmark; nothing to do if stderr fails.
+void complain(const QString &message)
+{
+    static_cast<void>(std::fprintf(stderr, "grelisto_list_bench: %s\n", qUtf8Printable(message)));
+}
+
 // The open dialog picks every file at once; the rest goes to the desktop.
 class BenchDesktop final : public Desktop
 {
@@ -230,10 +236,6 @@ public:
     {
         QWidget *focused = QApplication::focusWidget();
         QTest::keyClick(focused ? focused : &m_list, key, modifiers);
-        if (qEnvironmentVariableIsSet("BENCH_DEBUG"))
-            std::fprintf(stderr, "key %x to %s: %d entries, %d selected, current %d\n", key,
-                         focused ? qPrintable(focused->objectName()) : "-", m_list.count(), m_list.selectedCount(),
-                         m_list.currentRow());
     }
 
     // A click on an entry, with Shift or Ctrl as a person holds them.
@@ -262,9 +264,11 @@ public:
     {
         if (m_list.count() == expectedCount && m_desktop.complaint.isEmpty())
             return true;
-        std::fprintf(stderr, "grelisto_list_bench: after %s the list holds %d entries, not %d%s%s\n", what,
-                     m_list.count(), expectedCount, m_desktop.complaint.isEmpty() ? "" : ": ",
-                     qUtf8Printable(m_desktop.complaint));
+        complain(QStringLiteral("after %1 the list holds %2 entries, not %3 %4")
+                     .arg(QLatin1String(what))
+                     .arg(m_list.count())
+                     .arg(expectedCount)
+                     .arg(m_desktop.complaint));
         return false;
     }
 
@@ -284,9 +288,9 @@ private:
 
     void report(const char *name, double seconds, double keyMs) const
     {
-        std::printf("STEP name=%s entries=%d seconds=%.4f key_ms=%.1f rss_kib=%lld\n", name, m_entries, seconds, keyMs,
-                    statusKib("VmRSS"));
-        std::fflush(stdout);
+        // Whether stdout took it all is checked at the end.
+        static_cast<void>(std::printf("STEP name=%s entries=%d seconds=%.4f key_ms=%.1f rss_kib=%lld\n", name,
+                                      m_entries, seconds, keyMs, statusKib("VmRSS")));
     }
 
     BenchDesktop &m_desktop;
@@ -314,7 +318,7 @@ int runSteps(int entries)
     window.setDesktop(&desktop);
     window.show();
     if (!QTest::qWaitForWindowExposed(&window, 10'000)) {
-        std::fputs("grelisto_list_bench: the window was never shown\n", stderr);
+        complain(QStringLiteral("the window was never shown"));
         return 2;
     }
     auto *list = window.findChild<TListBox *>(QStringLiteral("ListaFiles"));
@@ -322,7 +326,7 @@ int runSteps(int entries)
     window.activateWindow();
     QApplication::setActiveWindow(&window);
     if (!QTest::qWaitForWindowActive(&window, 10'000)) {
-        std::fputs("grelisto_list_bench: the window never became active\n", stderr);
+        complain(QStringLiteral("the window never became active"));
         return 2;
     }
     list->setFocus();
@@ -378,10 +382,13 @@ int runSteps(int entries)
             bench.empty();
         });
     }
-    std::printf("MEMORY entries=%d peak_kib=%lld fill_peak_kib=%lld after_ten_kib=%lld\n", entries, stepsPeak, fillPeak,
-                statusKib("VmRSS"));
-    std::printf("ACCESSIBILITY active=%d\n", QAccessible::isActive() ? 1 : 0);
-    std::fflush(stdout);
+    static_cast<void>(std::printf("MEMORY entries=%d peak_kib=%lld fill_peak_kib=%lld after_ten_kib=%lld\n", entries,
+                                  stepsPeak, fillPeak, statusKib("VmRSS")));
+    static_cast<void>(std::printf("ACCESSIBILITY active=%d\n", QAccessible::isActive() ? 1 : 0));
+    if (std::fflush(stdout) != 0 || std::ferror(stdout)) {
+        complain(QStringLiteral("cannot write the results"));
+        return 1;
+    }
     return 0;
 }
 
@@ -442,16 +449,16 @@ int listen(int argc, char *argv[])
     QCoreApplication app(argc, argv);
     const std::optional<QDBusConnection> bus = accessibilityBus();
     if (!bus) {
-        std::fputs("grelisto_list_bench: no accessibility bus\n", stderr);
+        complain(QStringLiteral("no accessibility bus"));
         return 2;
     }
     Listener listener(*bus);
     if (!listener.start()) {
-        std::fputs("grelisto_list_bench: the accessibility registry refused the listener\n", stderr);
+        complain(QStringLiteral("the accessibility registry refused the listener"));
         return 2;
     }
-    std::puts("ready");
-    std::fflush(stdout);
+    if (std::puts("ready") < 0 || std::fflush(stdout) != 0)
+        return 1;
     QSocketNotifier input(STDIN_FILENO, QSocketNotifier::Read);
     QObject::connect(&input, &QSocketNotifier::activated, &app, [&] {
         char buffer[64];
@@ -459,7 +466,8 @@ int listen(int argc, char *argv[])
             QCoreApplication::quit();
     });
     const int status = QCoreApplication::exec();
-    std::printf("LISTENER events=%lld\n", static_cast<long long>(listener.events));
+    if (std::printf("LISTENER events=%lld\n", static_cast<long long>(listener.events)) < 0 || std::fflush(stdout) != 0)
+        return 1;
     return status;
 }
 
@@ -473,7 +481,7 @@ int main(int argc, char *argv[])
     bool ok = false;
     const int entries = argc == 2 ? QByteArray(argv[1]).toInt(&ok) : 0;
     if (!ok || entries < 2) {
-        std::fputs("usage: grelisto_list_bench ENTRIES\n       grelisto_list_bench --listen\n", stderr);
+        complain(QStringLiteral("usage: grelisto_list_bench ENTRIES | --listen"));
         return 2;
     }
     // Qt tells assistive technology only once the desktop's bus has
