@@ -26,6 +26,8 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+using namespace Qt::Literals::StringLiterals;
+
 namespace {
 
 QByteArray encoded(const QString &path)
@@ -50,15 +52,14 @@ public:
         release();
         m_thread.join();
     }
-    FifoPartner(const FifoPartner &) = delete;
-    FifoPartner &operator=(const FifoPartner &) = delete;
+    Q_DISABLE_COPY_MOVE(FifoPartner)
 
     // True once the thread sleeps in its open, waiting for the other end.
     bool waitUntilWaiting() const
     {
         for (int i = 0; i < 500; ++i) {
             if (m_tid != 0) {
-                QFile stat(QStringLiteral("/proc/self/task/%1/stat").arg(m_tid.load()));
+                QFile stat(u"/proc/self/task/%1/stat"_s.arg(m_tid.load()));
                 if (stat.open(QIODevice::ReadOnly)) {
                     const QByteArray line = stat.readAll();
                     const qsizetype end = line.lastIndexOf(')');
@@ -214,23 +215,23 @@ void ConcatenationPathsTest::fifoIsNeverOpened()
     QFETCH(FifoPartner::Role, partner);
     QFETCH(int, position);
 
-    const QString fifo = path(QStringLiteral("fifo"));
+    const QString fifo = path(u"fifo"_s);
     QVERIFY(::mkfifo(encoded(fifo).constData(), 0600) == 0);
     FifoPartner other(fifo, partner);
     QVERIFY2(other.waitUntilWaiting(), "the FIFO's partner never started waiting");
 
     FakeForm form;
-    form.destination = path(QStringLiteral("out.bin"));
+    form.destination = path(u"out.bin"_s);
     for (int i = 0; i < (position == 0 ? 1 : 3); ++i) {
-        form.entries.append(TestFiles::write(m_dir->path(), QStringLiteral("s%1").arg(i), TestFiles::pattern(100, i)));
+        form.entries.append(TestFiles::write(m_dir->path(), u"s%1"_s.arg(i), TestFiles::pattern(100, i)));
     }
     QString expected;
     if (position >= 0) {
         form.entries[position] = fifo;
-        expected = QStringLiteral("Cannot open file ") + fifo;
+        expected = u"Cannot open file "_s + fifo;
     } else {
         form.destination = fifo;
-        expected = QStringLiteral("Cannot create file ") + fifo;
+        expected = u"Cannot create file "_s + fifo;
     }
 
     QCOMPARE(errorOf([&] { Commands::VaiClick(form, form, form.desktop); }), expected);
@@ -256,7 +257,7 @@ void ConcatenationPathsTest::cleanUpLeavesWhatIsNotItsOwn()
 {
     QFETCH(Interference, interference);
 
-    const QString destination = path(QStringLiteral("out.bin"));
+    const QString destination = path(u"out.bin"_s);
     const QByteArray theirs = TestFiles::pattern(300, 7);
     int theirDescriptor = -1;
     const auto closeTheirs = qScopeGuard([&] {
@@ -273,19 +274,19 @@ void ConcatenationPathsTest::cleanUpLeavesWhatIsNotItsOwn()
             interfered = theirDescriptor >= 0 && lockExclusively(theirDescriptor)
                 && ::write(theirDescriptor, theirs.constData(), static_cast<size_t>(theirs.size())) == theirs.size();
         } else {
-            const QString other = TestFiles::write(m_dir->path(), QStringLiteral("other.bin"), theirs);
+            const QString other = TestFiles::write(m_dir->path(), u"other.bin"_s, theirs);
             interfered = ::rename(encoded(other).constData(), encoded(created).constData()) == 0;
         }
     });
 
     FakeForm form;
     form.destination = destination;
-    form.entries = {TestFiles::write(m_dir->path(), QStringLiteral("a.bin"), TestFiles::pattern(500, 1))};
-    QString expected = QStringLiteral("Cannot create file ") + destination;
+    form.entries = {TestFiles::write(m_dir->path(), u"a.bin"_s, TestFiles::pattern(500, 1))};
+    QString expected = u"Cannot create file "_s + destination;
     if (interference == Interference::ReplacedByAnotherFile) {
         // The run gets its lock, then gives up on a missing source.
-        form.entries.append(path(QStringLiteral("missing.bin")));
-        expected = QStringLiteral("Cannot open file ") + form.entries.last();
+        form.entries.append(path(u"missing.bin"_s));
+        expected = u"Cannot open file "_s + form.entries.last();
     }
 
     QCOMPARE(errorOf([&] { Commands::VaiClick(form, form, form.desktop); }), expected);
@@ -300,9 +301,9 @@ void ConcatenationPathsTest::sourcesBeyondTheDescriptorLimitAreReopened_data()
     QTest::addColumn<QString>("error");
 
     QTest::newRow("none changes") << -1 << QString();
-    QTest::newRow("a kept source is replaced between the passes") << 3 << QStringLiteral("Cannot open file ");
-    QTest::newRow("a reopened source is replaced between the passes") << 350 << QStringLiteral("Cannot open file ");
-    QTest::newRow("a reopened source is removed between the passes") << -350 << QStringLiteral("Cannot open file ");
+    QTest::newRow("a kept source is replaced between the passes") << 3 << u"Cannot open file "_s;
+    QTest::newRow("a reopened source is replaced between the passes") << 350 << u"Cannot open file "_s;
+    QTest::newRow("a reopened source is removed between the passes") << -350 << u"Cannot open file "_s;
 }
 
 void ConcatenationPathsTest::sourcesBeyondTheDescriptorLimitAreReopened()
@@ -313,11 +314,11 @@ void ConcatenationPathsTest::sourcesBeyondTheDescriptorLimitAreReopened()
     // More sources than the run may keep open under a hard limit of 400.
     constexpr int kSources = 400;
     FakeForm form;
-    form.destination = path(QStringLiteral("out.bin"));
+    form.destination = path(u"out.bin"_s);
     QByteArray expected;
     for (int i = 0; i < kSources; ++i) {
         const QByteArray bytes = TestFiles::pattern(37 + i, i);
-        form.entries.append(TestFiles::write(m_dir->path(), QStringLiteral("s%1").arg(i), bytes));
+        form.entries.append(TestFiles::write(m_dir->path(), u"s%1"_s.arg(i), bytes));
         expected += bytes;
     }
     // A source is copied only while its path still names the file that was
@@ -330,7 +331,7 @@ void ConcatenationPathsTest::sourcesBeyondTheDescriptorLimitAreReopened()
             return;
         const QByteArray name = encoded(form.entries.at(index));
         if (changed > 0) {
-            const QString other = TestFiles::write(m_dir->path(), QStringLiteral("other"), "replacement");
+            const QString other = TestFiles::write(m_dir->path(), u"other"_s, "replacement");
             QVERIFY(::rename(encoded(other).constData(), name.constData()) == 0);
         } else {
             QVERIFY(::unlink(name.constData()) == 0);

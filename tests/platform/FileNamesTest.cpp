@@ -24,6 +24,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+using namespace Qt::Literals::StringLiterals;
+
 namespace {
 
 QString escaped(unsigned char byte)
@@ -70,8 +72,7 @@ class RawFolder final
 {
 public:
     RawFolder() = default;
-    RawFolder(const RawFolder &) = delete;
-    RawFolder &operator=(const RawFolder &) = delete;
+    Q_DISABLE_COPY_MOVE(RawFolder)
     ~RawFolder()
     {
         if (m_dir.isValid())
@@ -157,11 +158,11 @@ void FileNamesTest::bytesSurviveTheRoundTrip_data()
 
     const auto invalid
         = [](const char *name, const QByteArray &bytes, const QString &text) { QTest::newRow(name) << bytes << text; };
-    invalid("Latin-1 accented letter", "caf\xe9", QStringLiteral("caf") + escaped(0xE9));
+    invalid("Latin-1 accented letter", "caf\xe9", u"caf"_s + escaped(0xE9));
     invalid("lone 0xFF", "\xff", escaped(0xFF));
-    invalid("lone continuation byte", "a\x80z", QStringLiteral("a") + escaped(0x80) + QStringLiteral("z"));
+    invalid("lone continuation byte", "a\x80z", u"a"_s + escaped(0x80) + u"z"_s);
     invalid("truncated three-byte sequence", "\xe2\x82", escaped(0xE2) + escaped(0x82));
-    invalid("truncated sequence before ASCII", "\xe2\x82x", escaped(0xE2) + escaped(0x82) + QStringLiteral("x"));
+    invalid("truncated sequence before ASCII", "\xe2\x82x", escaped(0xE2) + escaped(0x82) + u"x"_s);
     invalid("truncated four-byte sequence before a valid one", "\xf0\x9f\x98\xc3\xa8",
             escaped(0xF0) + escaped(0x9F) + escaped(0x98) + utf8("\xc3\xa8"));
     invalid("overlong two-byte slash", "\xc0\xaf", escaped(0xC0) + escaped(0xAF));
@@ -172,7 +173,7 @@ void FileNamesTest::bytesSurviveTheRoundTrip_data()
             escaped(0xF4) + escaped(0x90) + escaped(0x80) + escaped(0x80));
     invalid("lead byte 0xF5", "\xf5\x80\x80\x80", escaped(0xF5) + escaped(0x80) + escaped(0x80) + escaped(0x80));
     invalid("valid and invalid mixed", "caf\xe9 caff\xc3\xa8 \xff\xe6\x97\xa5",
-            QStringLiteral("caf") + escaped(0xE9) + utf8(" caff\xc3\xa8 ") + escaped(0xFF) + utf8("\xe6\x97\xa5"));
+            u"caf"_s + escaped(0xE9) + utf8(" caff\xc3\xa8 ") + escaped(0xFF) + utf8("\xe6\x97\xa5"));
     invalid("emoji after an odd byte", "\xe9\xf0\x9f\x98\x80", escaped(0xE9) + utf8("\xf0\x9f\x98\x80"));
 }
 
@@ -280,7 +281,7 @@ void FileNamesTest::recoverLeavesOtherPathsUnchanged_data()
 {
     QTest::addColumn<QString>("path");
 
-    QTest::newRow("ASCII path") << QStringLiteral("/no/such/folder/a.txt");
+    QTest::newRow("ASCII path") << u"/no/such/folder/a.txt"_s;
     QTest::newRow("UTF-8 path") << utf8("/no/such/caff\xc3\xa8/\xe6\x97\xa5\xe6\x9c\xac.txt");
     QTest::newRow("path already holding escaped bytes") << FileNames::decode("/no/such/caf\xe9/\xff");
     QTest::newRow("empty path") << QString();
@@ -315,7 +316,7 @@ void FileNamesTest::joinReachesNamesThatAreNotUtf8()
     try {
         Commands::Controlla(form, &sources, FileNames::decode(folder + '/' + destinationName));
     } catch (const Exception &e) {
-        QFAIL(qPrintable(QStringLiteral("the join failed: ") + e.message()));
+        QFAIL(qPrintable(u"the join failed: "_s + e.message()));
     }
 
     const std::optional<QByteArray> joined = readRaw(folder + '/' + destinationName);
