@@ -5,6 +5,7 @@
 #include "CommandErrors.h"
 #include "ConcatenationRun.h"
 #include "FakeForm.h"
+#include "ForeignLock.h"
 #include "JoinConstants.h"
 #include "TestFiles.h"
 
@@ -17,7 +18,6 @@
 #include <climits>
 #include <memory>
 
-#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -27,33 +27,6 @@ namespace {
 
 const QString kNoSources = u"Devi inserire dei file da concatenare"_s;
 const QString kNoDestination = u"Devi indicare il nome del file di destinazione"_s;
-
-// Another open of a file holding a lock on all of it, as a second copy of
-// the program would.
-class ForeignLock
-{
-public:
-    ForeignLock(const QString &path, bool exclusive)
-    {
-        m_fd = ::open(QFile::encodeName(path).constData(), (exclusive ? O_RDWR : O_RDONLY) | O_NONBLOCK | O_CLOEXEC);
-        struct flock lock = {};
-        lock.l_type = exclusive ? F_WRLCK : F_RDLCK;
-        lock.l_whence = SEEK_SET;
-        m_locked = m_fd >= 0 && ::fcntl(m_fd, F_OFD_SETLK, &lock) == 0;
-    }
-    ~ForeignLock()
-    {
-        if (m_fd >= 0)
-            ::close(m_fd);
-    }
-    Q_DISABLE_COPY_MOVE(ForeignLock)
-
-    bool locked() const { return m_locked; }
-
-private:
-    int m_fd = -1;
-    bool m_locked = false;
-};
 
 // Everything on the fake window that a person could see, in one line.
 QString visibleState(FakeForm &form)

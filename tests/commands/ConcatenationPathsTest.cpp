@@ -7,10 +7,10 @@
 #include "ConcatenationRun.h"
 #include "DestinationFile.h"
 #include "FakeForm.h"
+#include "ForeignLock.h"
 #include "TestFiles.h"
 
 #include <QFile>
-#include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -84,14 +84,10 @@ public:
         if (fd < 0)
             return got;
         if (m_role == Role::Writer) {
-            char buffer[64];
-            ssize_t n;
-            while ((n = ::read(fd, buffer, sizeof buffer)) > 0)
-                got.append(buffer, n);
+            got = TestFiles::readAll(fd);
         } else {
-            // What arrives is what the test compares; a short write shows there.
-            [[maybe_unused]] const ssize_t written
-                = ::write(fd, message.constData(), static_cast<size_t>(message.size()));
+            // What arrives is what the test compares; a failed write shows there.
+            static_cast<void>(TestFiles::writeAll(fd, message));
         }
         ::close(fd);
         m_thread.join();
@@ -110,14 +106,10 @@ private:
         m_opened = true;
         if (fd < 0)
             return;
-        if (m_role == Role::Writer) {
-            [[maybe_unused]] const ssize_t written = ::write(fd, kWritten, sizeof kWritten - 1);
-        } else {
-            char buffer[64];
-            ssize_t n;
-            while ((n = ::read(fd, buffer, sizeof buffer)) > 0)
-                m_read.append(buffer, n);
-        }
+        if (m_role == Role::Writer)
+            static_cast<void>(TestFiles::writeAll(fd, QByteArray(kWritten)));
+        else
+            m_read = TestFiles::readAll(fd);
         ::close(fd);
     }
 
@@ -142,15 +134,6 @@ private:
     QByteArray m_read;
     std::thread m_thread;
 };
-
-// Another copy of the program holding the whole of a file exclusively.
-bool lockExclusively(int fd)
-{
-    struct flock lock = {};
-    lock.l_type = F_WRLCK;
-    lock.l_whence = SEEK_SET;
-    return ::fcntl(fd, F_OFD_SETLK, &lock) == 0;
-}
 
 enum class Interference { AnotherRunLocksIt, ReplacedByAnotherFile };
 
@@ -259,20 +242,15 @@ void ConcatenationPathsTest::cleanUpLeavesWhatIsNotItsOwn()
 
     const QString destination = path(u"out.bin"_s);
     const QByteArray theirs = TestFiles::pattern(300, 7);
-    int theirDescriptor = -1;
-    const auto closeTheirs = qScopeGuard([&] {
-        if (theirDescriptor >= 0)
-            ::close(theirDescriptor);
-    });
+    std::unique_ptr<ForeignLock> theirLock;
     bool interfered = false;
     // Right after the run has made the destination, before it locks it.
     DestinationFile::setCreationHookForTests([&](const QString &created) {
         if (created != destination)
             return;
         if (interference == Interference::AnotherRunLocksIt) {
-            theirDescriptor = ::open(encoded(created).constData(), O_RDWR | O_CLOEXEC);
-            interfered = theirDescriptor >= 0 && lockExclusively(theirDescriptor)
-                && ::write(theirDescriptor, theirs.constData(), static_cast<size_t>(theirs.size())) == theirs.size();
+            theirLock = std::make_unique<ForeignLock>(created, true);
+            interfered = theirLock->locked() && TestFiles::writeAll(theirLock->descriptor(), theirs);
         } else {
             const QString other = TestFiles::write(m_dir->path(), u"other.bin"_s, theirs);
             interfered = ::rename(encoded(other).constData(), encoded(created).constData()) == 0;

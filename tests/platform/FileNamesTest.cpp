@@ -15,12 +15,10 @@
 #include <QTemporaryDir>
 #include <QTest>
 
-#include <cerrno>
 #include <memory>
 #include <optional>
 
 #include <dirent.h>
-#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -86,36 +84,6 @@ public:
 private:
     QTemporaryDir m_dir;
 };
-
-// Creates a file under the raw name, bypassing every conversion.
-bool writeRaw(const QByteArray &path, const QByteArray &bytes)
-{
-    const int fd = ::open(path.constData(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-    if (fd < 0)
-        return false;
-    const ssize_t written = bytes.isEmpty() ? 0 : ::write(fd, bytes.constData(), static_cast<size_t>(bytes.size()));
-    ::close(fd);
-    return written == bytes.size();
-}
-
-std::optional<QByteArray> readRaw(const QByteArray &path)
-{
-    const int fd = ::open(path.constData(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0)
-        return std::nullopt;
-    QByteArray bytes;
-    char buffer[4096];
-    for (;;) {
-        const ssize_t got = ::read(fd, buffer, sizeof buffer);
-        if (got < 0 && errno == EINTR)
-            continue;
-        if (got <= 0)
-            break;
-        bytes.append(buffer, got);
-    }
-    ::close(fd);
-    return bytes;
-}
 
 } // namespace
 
@@ -224,7 +192,7 @@ void FileNamesTest::recoverFindsTheNameOnDisk()
         QVERIFY(::mkdir(raw.constData(), 0755) == 0);
     }
     raw += '/' + name;
-    QVERIFY(writeRaw(raw, "x"));
+    QVERIFY(TestFiles::writeRaw(raw, "x"));
 
     const QString lossy = QFile::decodeName(raw);
     QVERIFY(lossy.contains(QChar::ReplacementCharacter));
@@ -239,7 +207,7 @@ void FileNamesTest::recoverFindsARelativeName()
     RawFolder dir;
     QVERIFY(dir.isValid());
     QVERIFY(::mkdir((dir.path() + "/dir\xe9").constData(), 0755) == 0);
-    QVERIFY(writeRaw(dir.path() + "/dir\xe9/f\xff", "x"));
+    QVERIFY(TestFiles::writeRaw(dir.path() + "/dir\xe9/f\xff", "x"));
 
     const QString before = QDir::currentPath();
     QVERIFY(QDir::setCurrent(dir.text()));
@@ -267,8 +235,8 @@ void FileNamesTest::recoverRefusesAnAmbiguousName()
 
     RawFolder dir;
     QVERIFY(dir.isValid());
-    QVERIFY(writeRaw(dir.path() + '/' + first, "1"));
-    QVERIFY(writeRaw(dir.path() + '/' + second, "2"));
+    QVERIFY(TestFiles::writeRaw(dir.path() + '/' + first, "1"));
+    QVERIFY(TestFiles::writeRaw(dir.path() + '/' + second, "2"));
 
     const QString lossy = QFile::decodeName(dir.path() + '/' + first);
     QCOMPARE(QFile::decodeName(dir.path() + '/' + second), lossy);
@@ -307,8 +275,8 @@ void FileNamesTest::joinReachesNamesThatAreNotUtf8()
     const QByteArray destinationName = "destinazione-\xe2\x82.txt";
     const QByteArray first = TestFiles::pattern(70000, 1);
     const QByteArray second = TestFiles::pattern(1234, 2);
-    QVERIFY(writeRaw(folder + '/' + firstName, first));
-    QVERIFY(writeRaw(folder + '/' + secondName, second));
+    QVERIFY(TestFiles::writeRaw(folder + '/' + firstName, first));
+    QVERIFY(TestFiles::writeRaw(folder + '/' + secondName, second));
 
     FakeForm form;
     const QStringList sources {FileNames::decode(folder + '/' + firstName),
@@ -319,13 +287,13 @@ void FileNamesTest::joinReachesNamesThatAreNotUtf8()
         QFAIL(qPrintable(u"the join failed: "_s + e.message()));
     }
 
-    const std::optional<QByteArray> joined = readRaw(folder + '/' + destinationName);
+    const std::optional<QByteArray> joined = TestFiles::readRaw(folder + '/' + destinationName);
     QVERIFY(joined.has_value());
     QCOMPARE(*joined, first + second);
     // No other name was made on the way, and the sources are as they were.
     QCOMPARE(rawNames(folder), QSet<QByteArray>({firstName, secondName, destinationName}));
-    QCOMPARE(readRaw(folder + '/' + firstName).value_or(QByteArray()), first);
-    QCOMPARE(readRaw(folder + '/' + secondName).value_or(QByteArray()), second);
+    QCOMPARE(TestFiles::readRaw(folder + '/' + firstName).value_or(QByteArray()), first);
+    QCOMPARE(TestFiles::readRaw(folder + '/' + secondName).value_or(QByteArray()), second);
 }
 
 QTEST_MAIN(FileNamesTest)
