@@ -5,11 +5,13 @@
 #include "DescriptorAllowance.h"
 #include "DestinationFile.h"
 #include "Exception.h"
+#include "SightCheck.h"
 #include "SourceFile.h"
 
 #include <algorithm>
 #include <chrono>
 #include <limits>
+#include <optional>
 #include <vector>
 
 namespace {
@@ -55,10 +57,15 @@ void joinFiles(const QStringList &sources, const QString &destinationPath, JoinO
     // a failure here leaves the destination as it was found.
     qint64 total = 0;
     try {
+        std::optional<SightCheck> sight;
         for (const QString &path : sources) {
-            measured.emplace_back(path, destination);
-            if (std::ssize(measured) > allowance.kept())
-                measured.back().letGo();
+            if (std::ssize(measured) < allowance.kept()) {
+                measured.push_back(SourceFile::open(path, destination));
+            } else {
+                if (!sight)
+                    sight.emplace();
+                measured.push_back(SourceFile::lookAhead(path, destination, *sight));
+            }
             // Saturates rather than wraps, however large the sparse files.
             if (__builtin_add_overflow(total, measured.back().size(), &total))
                 total = std::numeric_limits<qint64>::max();

@@ -3,6 +3,7 @@
 #include "DestinationFile.h"
 #include "Exception.h"
 #include "FileNames.h"
+#include "SightCheck.h"
 #include "SystemCalls.h"
 
 #include <cerrno>
@@ -25,7 +26,17 @@ constexpr int kReadFlags = O_RDONLY | O_NONBLOCK | O_NOCTTY;
 
 } // namespace
 
-SourceFile::SourceFile(const QString &path, const DestinationFile &destination)
+SourceFile SourceFile::open(const QString &path, const DestinationFile &destination)
+{
+    return SourceFile(path, destination, nullptr);
+}
+
+SourceFile SourceFile::lookAhead(const QString &path, const DestinationFile &destination, const SightCheck &sight)
+{
+    return SourceFile(path, destination, &sight);
+}
+
+SourceFile::SourceFile(const QString &path, const DestinationFile &destination, const SightCheck *sight)
     : m_path(path)
 {
     const QByteArray name = FileNames::encode(path);
@@ -41,16 +52,25 @@ SourceFile::SourceFile(const QString &path, const DestinationFile &destination)
     m_identity = FileIdentity::of(info);
     if (m_identity == destination.identity())
         throw Exception(QStringLiteral("Il file di destinazione è anche uno dei file da concatenare: %1").arg(path));
+    m_size = info.st_size;
 
+    if (sight && sight->clearlyReadable(info))
+        return;
+    openAndLock(name);
+    if (sight)
+        letGo();
+}
+
+void SourceFile::openAndLock(const QByteArray &name)
+{
     m_fd = SystemCalls::open(name, kReadFlags);
     if (m_fd < 0)
-        cannotOpen("open", path);
+        cannotOpen("open", m_path);
     if (!SystemCalls::lockWholeFile(m_fd, F_RDLCK)) {
-        SystemCalls::logFailure("lock", path);
+        SystemCalls::logFailure("lock", m_path);
         letGo();
-        throw Exception(QStringLiteral("Cannot open file %1").arg(path));
+        throw Exception(QStringLiteral("Cannot open file %1").arg(m_path));
     }
-    m_size = info.st_size;
 }
 
 SourceFile::SourceFile(SourceFile &&other) noexcept

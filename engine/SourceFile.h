@@ -5,20 +5,27 @@
 #include <QString>
 
 class DestinationFile;
+class SightCheck;
 
 // A file the join reads. The sizing pass looks at its path (nothing but a
 // regular file is opened, so a FIFO or a device is refused without waking
 // whoever waits at its other end), opens it read-only under a shared lock
-// that shuts writers out, and learns its identity and size. It may then be
-// let go to spare descriptors; its copy opens it again, as the same file.
+// that shuts writers out, and learns its identity and size. Beyond the
+// descriptor allowance a source is held closed ("let go"); its copy opens
+// it again, as the same file.
 //
-//   SourceFile (open) --letGo--> (let go) --measureForCopy--> (open) --destructor-->
+//   open() ------------------------> held --measureForCopy--> held --letGo--> closed
+//   lookAhead() --> let go --measureForCopy--> held --letGo--> closed
 class SourceFile
 {
 public:
     // Looks, opens and locks. Throws "Cannot open file %1", or the self-join
     // message when the path leads to the destination's file.
-    SourceFile(const QString &path, const DestinationFile &destination);
+    static SourceFile open(const QString &path, const DestinationFile &destination);
+    // The same checks for a source that is not held until its turn: opened
+    // and locked only when the look leaves in doubt what that would tell.
+    static SourceFile lookAhead(const QString &path, const DestinationFile &destination, const SightCheck &sight);
+
     ~SourceFile();
     SourceFile(SourceFile &&other) noexcept;
     SourceFile &operator=(SourceFile &&other) = delete;
@@ -39,6 +46,9 @@ public:
     qint64 measureForCopy();
 
 private:
+    SourceFile(const QString &path, const DestinationFile &destination, const SightCheck *sight);
+    void openAndLock(const QByteArray &name);
+
     int m_fd = -1;
     QString m_path;
     FileIdentity m_identity;

@@ -17,6 +17,7 @@
 #include <atomic>
 #include <csignal>
 #include <memory>
+#include <optional>
 #include <thread>
 
 #include <fcntl.h>
@@ -157,8 +158,12 @@ private Q_SLOTS:
     void cleanUpLeavesWhatIsNotItsOwn();
     void sourcesBeyondTheDescriptorLimitAreReopened_data();
     void sourcesBeyondTheDescriptorLimitAreReopened();
+    void sourcesBeyondTheDescriptorLimitAreCheckedFirst_data();
+    void sourcesBeyondTheDescriptorLimitAreCheckedFirst();
 
 private:
+    static bool runsUnderDescriptorLimit(FakeForm &form, const QString &error,
+                                         const std::optional<QByteArray> &destination);
     QString path(const QString &name) const { return m_dir->filePath(name); }
 
     std::unique_ptr<QTemporaryDir> m_dir;
@@ -316,9 +321,55 @@ void ConcatenationPathsTest::sourcesBeyondTheDescriptorLimitAreReopened()
         }
     };
 
-    // The hard limit can't be raised again, so the run happens in a child.
+    QVERIFY(runsUnderDescriptorLimit(form, error, error.isEmpty() ? expected : std::optional<QByteArray>()));
+}
+
+void ConcatenationPathsTest::sourcesBeyondTheDescriptorLimitAreCheckedFirst_data()
+{
+    QTest::addColumn<int>("index");
+    QTest::addColumn<bool>("lockedByWriter");
+
+    QTest::newRow("a kept source locked by a writer") << 3 << true;
+    QTest::newRow("a source beyond the limit locked by a writer") << 350 << true;
+    QTest::newRow("a source beyond the limit this process may not read") << 350 << false;
+}
+
+void ConcatenationPathsTest::sourcesBeyondTheDescriptorLimitAreCheckedFirst()
+{
+    QFETCH(int, index);
+    QFETCH(bool, lockedByWriter);
+
+    // Sources the run can't keep open until their turn are still known to be
+    // readable before the destination changes: it is left as it was found.
+    FakeForm form;
+    const QByteArray before = "the destination as it was";
+    form.destination = TestFiles::write(m_dir->path(), u"out.bin"_s, before);
+    for (int i = 0; i < 400; ++i)
+        form.entries.append(TestFiles::write(m_dir->path(), u"s%1"_s.arg(i), TestFiles::pattern(10, i)));
+    const QString &target = form.entries.at(index);
+
+    std::unique_ptr<ForeignLock> writer;
+    if (lockedByWriter) {
+        writer = std::make_unique<ForeignLock>(target, true);
+        QVERIFY(writer->locked());
+    } else {
+        if (::geteuid() == 0)
+            QSKIP("The permission bits don't stop root from reading a file");
+        QVERIFY(::chmod(encoded(target).constData(), 0) == 0);
+    }
+
+    QVERIFY(runsUnderDescriptorLimit(form, u"Cannot open file "_s + target, before));
+}
+
+// Runs the join under a hard descriptor limit of 400, in a child since the
+// limit can't be raised again, and checks its error and, when given, what
+// the destination holds afterwards.
+bool ConcatenationPathsTest::runsUnderDescriptorLimit(FakeForm &form, const QString &error,
+                                                      const std::optional<QByteArray> &destination)
+{
     const pid_t child = ::fork();
-    QVERIFY(child >= 0);
+    if (child < 0)
+        return false;
     if (child == 0) {
         struct rlimit limit = {400, 400};
         if (::setrlimit(RLIMIT_NOFILE, &limit) != 0)
@@ -328,14 +379,12 @@ void ConcatenationPathsTest::sourcesBeyondTheDescriptorLimitAreReopened()
             qWarning("the run in the child said: %s", qPrintable(got));
             ::_exit(1);
         }
-        if (error.isEmpty() && TestFiles::read(form.destination) != expected)
+        if (destination && TestFiles::read(form.destination) != *destination)
             ::_exit(2);
         ::_exit(0);
     }
     int status = 0;
-    QCOMPARE(::waitpid(child, &status, 0), child);
-    QVERIFY(WIFEXITED(status));
-    QCOMPARE(WEXITSTATUS(status), 0);
+    return ::waitpid(child, &status, 0) == child && WIFEXITED(status) && WEXITSTATUS(status) == 0;
 }
 
 QTEST_GUILESS_MAIN(ConcatenationPathsTest)
