@@ -19,8 +19,9 @@ class TForm1;
 
 // The main window: the list of files to join, the destination, the gauges,
 // the status bar and the menu. Every button, menu item and key reaches its
-// command through the command guard; the commands work on the window
-// through SourceList and StatusDisplay, and on the desktop through Dialogs.
+// command through the command guard, except the Chiudi button, which runs no
+// command: it closes the window itself. The commands work on the window
+// through SourceList and StatusDisplay, and on the desktop through Desktop.
 class TForm1 final : public QMainWindow, public SourceList, public StatusDisplay
 {
     Q_OBJECT

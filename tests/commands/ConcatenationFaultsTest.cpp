@@ -1,10 +1,10 @@
 // The join against the machine's limits: a file size limit, a full disk and
-// a source past 4 GiB.
+// a source of 3 GiB.
 //
 // Every run here happens in a forked child. The limits it sets can't all be
-// undone (a mount namespace, a user namespace), and the stream ignores
-// SIGXFSZ once per process: the parent never opens a stream, so each child
-// starts with that still to do and shows whether the stream does it.
+// undone (a mount namespace, a user namespace), and the destination file
+// ignores SIGXFSZ once per process: the parent never opens one, so each
+// child starts with that still to do and shows whether the file does it.
 
 #include "CommandErrors.h"
 #include "ConcatenationRun.h"
@@ -259,8 +259,8 @@ void ConcatenationFaultsTest::fileSizeLimitStopsTheJoin()
 
     const ChildReport report = inChild([&] {
         // As the program would start: the default action of SIGXFSZ ends the
-        // process, unless the stream turns it off as it should. The limit
-        // goes with the child.
+        // process, unless the destination file turns it off as it should.
+        // The limit goes with the child.
         static_cast<void>(std::signal(SIGXFSZ, SIG_DFL));
         struct rlimit fileSize = {};
         ::getrlimit(RLIMIT_FSIZE, &fileSize);

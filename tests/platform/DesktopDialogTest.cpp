@@ -5,7 +5,9 @@
 // name; a name that could stand for two files is refused, not guessed.
 
 #include "FileNames.h"
+#include "OwnHome.h"
 #include "QtDesktop.h"
+#include "TestFiles.h"
 
 #include <QApplication>
 #include <QDir>
@@ -21,19 +23,9 @@
 
 #include <functional>
 
-#include <fcntl.h>
 #include <unistd.h>
 
 namespace {
-
-bool writeRaw(const QByteArray &path)
-{
-    const int fd = ::open(path.constData(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-    if (fd < 0)
-        return false;
-    ::close(fd);
-    return true;
-}
 
 // Runs `act` on the next modal window of type T as soon as it is shown.
 template<typename T> void whenShown(std::function<void(T *)> act)
@@ -92,7 +84,7 @@ void DesktopDialogTest::oddNameReachesTheProgram()
     QVERIFY(dir.isValid());
     const QByteArray folder = QFile::encodeName(dir.path());
     for (const QByteArray &name : names)
-        QVERIFY(writeRaw(folder + '/' + name));
+        QVERIFY(TestFiles::writeRaw(folder + '/' + name, {}));
     const auto removeOddNames = qScopeGuard([&] {
         for (const QByteArray &name : names)
             ::unlink((folder + '/' + name).constData());
@@ -155,10 +147,7 @@ int main(int argc, char *argv[])
     qputenv("QT_QPA_PLATFORMTHEME", "gtk3");
     qputenv("GSETTINGS_BACKEND", "memory");
     qputenv("NO_AT_BRIDGE", "1");
-    qputenv("HOME", QFile::encodeName(home.path()));
-    qputenv("XDG_CONFIG_HOME", QFile::encodeName(home.filePath(QStringLiteral(".config"))));
-    qputenv("XDG_DATA_HOME", QFile::encodeName(home.filePath(QStringLiteral(".local/share"))));
-    qputenv("XDG_CACHE_HOME", QFile::encodeName(home.filePath(QStringLiteral(".cache"))));
+    useOwnHome(home);
     QApplication app(argc, argv);
     DesktopDialogTest test;
     return QTest::qExec(&test, argc, argv);
