@@ -7,6 +7,7 @@
 #include "DestinationChoice.h"
 #include "FakeForm.h"
 #include "FileNames.h"
+#include "TestFiles.h"
 
 #include <QFile>
 #include <QScopeGuard>
@@ -14,7 +15,6 @@
 #include <QTest>
 #include <QUrl>
 
-#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -226,11 +226,8 @@ void AddingAndDestinationTest::dropAddsAsAggiungiWould()
     // Qt cannot name this one to remove it with the folder.
     const auto removeLatin1Name = qScopeGuard([&root] { ::unlink((root + "/caf\xe9.txt").constData()); });
     const QList<QByteArray> files = {"uno.txt", "due.txt", "tre.txt", "caf\xe9.txt", "a b%20#c.txt"};
-    for (const QByteArray &name : files) {
-        const int file = ::open((root + '/' + name).constData(), O_WRONLY | O_CREAT | O_EXCL, 0644);
-        QVERIFY(file >= 0);
-        QCOMPARE(::close(file), 0);
-    }
+    for (const QByteArray &name : files)
+        QVERIFY(TestFiles::writeRaw(root + '/' + name, "x"));
     QCOMPARE(::mkdir((root + "/cartella").constData(), 0755), 0);
     QCOMPARE(::mkfifo((root + "/coda").constData(), 0644), 0);
     QCOMPARE(::symlink("uno.txt", (root + "/collegamento").constData()), 0);

@@ -7,6 +7,7 @@
 #include "FileNames.h"
 #include "TListBox.h"
 #include "TStatusBar.h"
+#include "TestFiles.h"
 #include "WindowHarness.h"
 
 #include <QDir>
@@ -15,7 +16,6 @@
 #include <QTemporaryDir>
 #include <QTest>
 
-#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -78,12 +78,8 @@ void WindowDropTest::init()
 {
     m_folder = std::make_unique<QTemporaryDir>();
     QVERIFY(m_folder->isValid());
-    for (const QByteArray &name : {QByteArray("uno.txt"), QByteArray("due.txt"), kLatin1Name}) {
-        const int file = ::open(path(name).constData(), O_WRONLY | O_CREAT | O_EXCL, 0644);
-        QVERIFY(file >= 0);
-        QCOMPARE(::write(file, "x", 1), 1);
-        QCOMPARE(::close(file), 0);
-    }
+    for (const QByteArray &name : {QByteArray("uno.txt"), QByteArray("due.txt"), kLatin1Name})
+        QVERIFY(TestFiles::writeRaw(path(name), "x"));
     QCOMPARE(::mkdir(path("cartella").constData(), 0755), 0);
     QCOMPARE(::mkfifo(path("coda").constData(), 0644), 0);
     m_window = std::make_unique<WindowHarness>();
