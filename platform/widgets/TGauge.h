@@ -1,6 +1,7 @@
 #pragma once
 
 #include "GaugeValue.h"
+#include "Measures.h"
 
 #include <QColor>
 #include <QElapsedTimer>
@@ -24,7 +25,7 @@ class TGauge : public QWidget
     Q_PROPERTY(QColor backColor READ backColor WRITE setBackColor)
 
 public:
-    static constexpr qint64 kFrameMilliseconds = 16;
+    static constexpr qint64 kFrameMilliseconds = kFrame.count();
 
     explicit TGauge(QWidget *parent = nullptr);
 

@@ -5,8 +5,8 @@
 
 #include "CommandErrors.h"
 #include "ConcatenationRun.h"
+#include "DestinationFile.h"
 #include "FakeForm.h"
-#include "TFileStream.h"
 #include "TestFiles.h"
 
 #include <QFile>
@@ -195,7 +195,7 @@ void ConcatenationPathsTest::init()
 
 void ConcatenationPathsTest::cleanup()
 {
-    TFileStream::setCreationHookForTests({});
+    DestinationFile::setCreationHookForTests({});
     m_dir.reset();
 }
 
@@ -265,7 +265,7 @@ void ConcatenationPathsTest::cleanUpLeavesWhatIsNotItsOwn()
     });
     bool interfered = false;
     // Right after the run has made the destination, before it locks it.
-    TFileStream::setCreationHookForTests([&](const QString &created) {
+    DestinationFile::setCreationHookForTests([&](const QString &created) {
         if (created != destination)
             return;
         if (interference == Interference::AnotherRunLocksIt) {

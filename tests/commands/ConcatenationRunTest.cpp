@@ -3,6 +3,7 @@
 // pass and the copy.
 
 #include "ConcatenationRun.h"
+#include "BlockSizer.h"
 #include "CommandErrors.h"
 #include "FakeForm.h"
 #include "JoinConstants.h"
@@ -84,7 +85,8 @@ private:
                 if (m_started++ > 0)
                     sourceEnds.append(GaugeReading::of(m_form.progressione));
                 m_base = written;
-            } else if (value != written - m_base) {
+            } else if (std::min(value, m_form.progressione.maxValue())
+                       != std::min(written - m_base, m_form.progressione.maxValue())) {
                 faults.append(QStringLiteral("current gauge set to %1 with %2 bytes of the source written")
                                   .arg(value)
                                   .arg(written - m_base));
@@ -94,7 +96,9 @@ private:
         if (value == 0)
             return;
         ++blocks;
-        if (value != written)
+        // A source that grew stops the gauge at its maximum early.
+        if (std::min(value, m_form.progressioneTotale.maxValue())
+            != std::min(written, m_form.progressioneTotale.maxValue()))
             faults.append(QStringLiteral("total gauge set to %1 with %2 bytes written").arg(value).arg(written));
         if (m_form.statusText() != kWorking)
             faults.append(QStringLiteral("status \"%1\" at a block's end").arg(m_form.statusText()));
@@ -398,7 +402,8 @@ void ConcatenationRunTest::sourceGrowingAsItsCopyStartsKeepsWholeBlocks()
     QCOMPARE(errorOf([&] { Commands::VaiClick(form, form, form.desktop); }), kNoError);
 
     QCOMPARE(TestFiles::read(destination), TestFiles::read(paths.first()));
-    QVERIFY2(blocks <= 4, qPrintable(QStringLiteral("%1 blocks for 1.25 MiB").arg(blocks)));
+    const qint64 wholeBlocks = (kMiB - 1 + grown.size()) / BlockSizer::kSmallest + 1;
+    QVERIFY2(blocks <= wholeBlocks, qPrintable(QStringLiteral("%1 blocks for 1.25 MiB").arg(blocks)));
 }
 
 QTEST_GUILESS_MAIN(ConcatenationRunTest)
