@@ -25,7 +25,7 @@ constexpr int kReadFlags = O_RDONLY | O_NONBLOCK | O_NOCTTY;
 
 } // namespace
 
-SourceFile::SourceFile(const QString &path, const DestinationFile &destination)
+SourceFile::SourceFile(const QString &path, DestinationFile &destination)
     : m_path(path)
 {
     const QByteArray name = FileNames::encode(path);
@@ -39,7 +39,7 @@ SourceFile::SourceFile(const QString &path, const DestinationFile &destination)
         cannotOpen("not a regular file", path);
     }
     m_identity = FileIdentity::of(info);
-    if (m_identity == destination.identity())
+    if (destination.isReachedBy(name, info))
         throw Exception(QStringLiteral("Il file di destinazione è anche uno dei file da concatenare: %1").arg(path));
 
     m_fd = SystemCalls::open(name, kReadFlags);

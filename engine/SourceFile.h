@@ -17,8 +17,9 @@ class SourceFile
 {
 public:
     // Looks, opens and locks. Throws "Cannot open file %1", or the self-join
-    // message when the path leads to the destination's file.
-    SourceFile(const QString &path, const DestinationFile &destination);
+    // message when the path leads to the destination's file, by whatever
+    // spelling.
+    SourceFile(const QString &path, DestinationFile &destination);
     ~SourceFile();
     SourceFile(SourceFile &&other) noexcept;
     SourceFile &operator=(SourceFile &&other) = delete;
