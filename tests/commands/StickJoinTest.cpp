@@ -167,10 +167,11 @@ void StickJoinTest::anotherSpellingOfASourceIsRefused()
     QFETCH(QString, destination);
     QFETCH(QString, named);
 
-    TestStick stick(kind, m_dir->path());
     FakeForm form;
     form.status = kBefore;
     const ChildReport report = inChild([&] {
+        // Made in the child, so that it unmounts there.
+        TestStick stick(kind, m_dir->path());
         const QString refused = mountStick(stick);
         if (!refused.isEmpty())
             return skipped(refused);
@@ -221,9 +222,9 @@ void StickJoinTest::namesThatDifferInCaseJoin()
 
     const QByteArray lower = TestFiles::pattern(70000, 1);
     const QByteArray upper = TestFiles::pattern(50000, 2);
-    TestStick stick(TestStick::Kind::Fuse2fs, m_dir->path());
     FakeForm form;
     const ChildReport report = inChild([&] {
+        TestStick stick(TestStick::Kind::Fuse2fs, m_dir->path());
         QString root = m_dir->path();
         if (onStick) {
             const QString refused = mountStick(stick);
@@ -287,11 +288,12 @@ void StickJoinTest::pulledStickEndsInAnError()
     // Sources on the machine's own disk, the destination on the stick.
     const QByteArray first = TestFiles::pattern(3 * kMiB, 1);
     const QByteArray second = TestFiles::pattern(3 * kMiB + 5, 2);
-    TestStick stick(kind, m_dir->path());
     FakeForm form;
     form.entries = {TestFiles::write(m_dir->path(), QStringLiteral("first.bin"), first),
                     TestFiles::write(m_dir->path(), QStringLiteral("second.bin"), second)};
     const ChildReport report = inChild([&] {
+        // Made in the child, so that it unmounts there.
+        TestStick stick(kind, m_dir->path());
         const QString refused = mountStick(stick);
         if (!refused.isEmpty())
             return skipped(refused);
@@ -347,11 +349,11 @@ void StickJoinTest::onlyDetachableMediaAreWaitedFor()
 
     const QByteArray first = TestFiles::pattern(2 * kMiB + 3, 1);
     const QByteArray second = TestFiles::pattern(700000, 2);
-    TestStick stick(kind, m_dir->path());
     FakeForm form;
     form.entries = {TestFiles::write(m_dir->path(), QStringLiteral("first.bin"), first),
                     TestFiles::write(m_dir->path(), QStringLiteral("second.bin"), second)};
     const ChildReport report = inChild([&] {
+        TestStick stick(kind, m_dir->path());
         QString root = m_dir->path();
         if (onStick) {
             const QString refused = mountStick(stick);

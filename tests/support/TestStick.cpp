@@ -15,11 +15,12 @@
 #include <fcntl.h>
 #include <linux/fs.h>
 #include <linux/loop.h>
+#include <poll.h>
 #include <sys/ioctl.h>
 #include <sys/mount.h>
-#include <sys/prctl.h>
 #include <sys/stat.h>
 #include <sys/statfs.h>
+#include <sys/syscall.h>
 #include <sys/sysmacros.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -42,7 +43,7 @@ QString findTool(const QString &name)
     return found;
 }
 
-// Starts `arguments` with its output in `log`; killed should this process die.
+// Starts `arguments` with its output in `log`.
 pid_t spawn(const QStringList &arguments, const QString &log)
 {
     std::vector<QByteArray> bytes;
@@ -56,7 +57,6 @@ pid_t spawn(const QStringList &arguments, const QString &log)
 
     const pid_t child = ::fork();
     if (child == 0) {
-        ::prctl(PR_SET_PDEATHSIG, SIGKILL);
         const int out = ::open(logName.constData(), O_WRONLY | O_CREAT | O_APPEND, 0644);
         if (out >= 0) {
             ::dup2(out, STDOUT_FILENO);
@@ -75,6 +75,35 @@ bool exited(pid_t process, int &status)
         done = ::waitpid(process, &status, WNOHANG);
     } while (done < 0 && errno == EINTR);
     return done == process;
+}
+
+// Kills `driver` should this process end without unmounting its stick.
+//
+// A FUSE block device's driver must never be the last process of its mount
+// namespace: ending, it would unmount the stick on its way out and wait for
+// its own answer to the kernel's farewell, for ever, holding the file system
+// (and any sync on the machine) with it. The keeper stays in the namespace,
+// waits for the end of the pipe's other side (this process, however it ends),
+// ends the driver, which aborts the connection, and waits until it is gone.
+pid_t startKeeper(pid_t driver, int &pipeEnd)
+{
+    int ends[2];
+    if (::pipe2(ends, O_CLOEXEC) != 0)
+        return -1;
+    const pid_t keeper = ::fork();
+    if (keeper == 0) {
+        ::close(ends[1]);
+        const int watched = static_cast<int>(::syscall(SYS_pidfd_open, driver, 0));
+        char byte;
+        while (::read(ends[0], &byte, 1) < 0 && errno == EINTR) { }
+        ::syscall(SYS_pidfd_send_signal, watched, SIGKILL, nullptr, 0);
+        struct pollfd gone = {watched, POLLIN, 0};
+        while (watched >= 0 && ::poll(&gone, 1, 10000) < 0 && errno == EINTR) { }
+        ::_exit(0);
+    }
+    ::close(ends[0]);
+    pipeEnd = ends[1];
+    return keeper;
 }
 
 QString run(const QStringList &arguments, const QString &log)
@@ -123,12 +152,21 @@ TestStick::~TestStick()
     if (m_driver > 0) {
         // An unmounted driver ends by itself; one that hangs does not.
         int status = 0;
-        for (int i = 0; i < 100 && !exited(m_driver, status); ++i)
-            QThread::msleep(20);
-        if (!exited(m_driver, status)) {
+        bool gone = false;
+        for (int i = 0; i < 100 && !gone; ++i) {
+            gone = exited(m_driver, status);
+            if (!gone)
+                QThread::msleep(20);
+        }
+        if (!gone) {
             ::kill(m_driver, SIGKILL);
             while (::waitpid(m_driver, &status, 0) < 0 && errno == EINTR) { }
         }
+    }
+    if (m_keeper > 0) {
+        ::close(m_keeperPipe);
+        int status = 0;
+        while (::waitpid(m_keeper, &status, 0) < 0 && errno == EINTR) { }
     }
     if (m_loopFd >= 0)
         ::close(m_loopFd);
@@ -327,7 +365,10 @@ QString TestStick::startDriver(const QStringList &arguments)
     if (arguments.first().isEmpty())
         return QStringLiteral("%1 is not installed").arg(nameOf(m_kind));
     m_driver = spawn(arguments, m_log);
-    return m_driver > 0 ? QString() : systemError("fork");
+    if (m_driver <= 0)
+        return systemError("fork");
+    m_keeper = startKeeper(m_driver, m_keeperPipe);
+    return m_keeper > 0 ? QString() : systemError("starting the driver's keeper");
 }
 
 QString TestStick::waitForFuseMount()

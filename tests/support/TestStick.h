@@ -62,5 +62,7 @@ private:
     QString m_loopDevice;
     int m_loopFd = -1;
     pid_t m_driver = -1;
+    pid_t m_keeper = -1;
+    int m_keeperPipe = -1;
     bool m_mounted = false;
 };
