@@ -11,6 +11,9 @@ namespace {
 
 const QString kWorking = QStringLiteral("Stò elaborando il file: ");
 const QString kDone = QStringLiteral("Operazione completata");
+// While a stick, a card or a network share takes the last bytes: pulled now,
+// it would lose them.
+const QString kFinishing = QStringLiteral("Sto completando la scrittura sul dispositivo, non rimuoverlo");
 
 // Shows the join on the gauges and in the status text: each block moves
 // both gauges by its bytes, and the status text is set between the two, so
@@ -41,6 +44,8 @@ public:
         m_display.setStatusText(kWorking);
         advance(Gauge::ProgressioneTotale, bytes);
     }
+
+    void waitingForDevice() override { m_display.setStatusText(kFinishing); }
 
 private:
     void advance(Gauge gauge, qint64 bytes) { m_display.setProgress(gauge, m_display.progress(gauge) + bytes); }

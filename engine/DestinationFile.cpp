@@ -2,6 +2,7 @@
 
 #include "Exception.h"
 #include "FileNames.h"
+#include "StorageMedium.h"
 #include "SystemCalls.h"
 
 #include <cerrno>
@@ -9,6 +10,7 @@
 #include <mutex>
 
 #include <fcntl.h>
+#include <sys/statfs.h>
 #include <unistd.h>
 
 namespace {
@@ -83,6 +85,48 @@ DestinationFile::DestinationFile(const QString &path)
     }
     m_fd = fd;
     m_identity = FileIdentity::of(info);
+    struct statfs fileSystem = {};
+    const bool served = ::fstatfs(fd, &fileSystem) == 0 && StorageMedium::isServed(fileSystem.f_type);
+    m_aliases.emplace(name, info, m_created, served);
+    m_detachable = StorageMedium::isDetachable(fd);
+}
+
+bool DestinationFile::isReachedBy(const QByteArray &name, const struct stat &info)
+{
+    return FileIdentity::of(info) == m_identity || m_aliases->isDestination(name, info);
+}
+
+bool DestinationFile::sendTowardsDevice(qint64 bytes)
+{
+    if (!m_detachable || !m_rangeSync || bytes <= 0)
+        return true;
+    const auto syncRange = [this](qint64 from, qint64 count, unsigned int how) {
+        int result;
+        do {
+            result = ::sync_file_range(m_fd, from, count, how);
+        } while (result < 0 && errno == EINTR);
+        // A file system that has no writeback by ranges leaves it all to
+        // the wait on closing.
+        if (result != 0 && (errno == ENOSYS || errno == EINVAL || errno == ESPIPE || errno == EOPNOTSUPP)) {
+            m_rangeSync = false;
+            return true;
+        }
+        if (result != 0)
+            SystemCalls::logFailure("sync_file_range", m_path);
+        return result == 0;
+    };
+
+    // The bytes sent before these are waited for: no more than a block's
+    // worth ever waits in the page cache.
+    const qint64 start = m_sent;
+    m_sent += bytes;
+    if (m_settled < start) {
+        if (!syncRange(m_settled, start - m_settled,
+                       SYNC_FILE_RANGE_WAIT_BEFORE | SYNC_FILE_RANGE_WRITE | SYNC_FILE_RANGE_WAIT_AFTER))
+            return false;
+        m_settled = start;
+    }
+    return !m_rangeSync || syncRange(start, bytes, SYNC_FILE_RANGE_WRITE);
 }
 
 DestinationFile::~DestinationFile()
@@ -129,6 +173,18 @@ void DestinationFile::discard() noexcept
 
 void DestinationFile::close()
 {
+    if (m_fd >= 0 && m_detachable) {
+        int result;
+        do {
+            result = ::fdatasync(m_fd);
+        } while (result < 0 && errno == EINTR);
+        if (result != 0) {
+            const int error = errno;
+            SystemCalls::closeQuietly(std::exchange(m_fd, -1));
+            errno = error;
+            writeError("fdatasync", m_path);
+        }
+    }
     const int fd = std::exchange(m_fd, -1);
     if (fd >= 0 && ::close(fd) != 0)
         writeError("close", m_path);

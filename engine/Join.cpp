@@ -31,12 +31,17 @@ void copySource(SourceFile &source, DestinationFile &destination, BlockCopy &blo
         const qint64 block = sizer.next(copied);
         const auto started = std::chrono::steady_clock::now();
         const BlockCopy::Outcome outcome = blocks.copy(source, destination, block, std::min(block, size - copied));
+        // The wait for a detachable device counts in the block's time, so
+        // that blocks shrink to what the device takes in a frame.
+        const bool sent = destination.sendTowardsDevice(outcome.copied);
         sizer.learn(block, outcome.copied, std::chrono::steady_clock::now() - started);
         if (outcome.copied > 0)
             observer.bytesCopied(outcome.copied);
         if (outcome.fault != BlockCopy::Outcome::Fault::None)
             throw Exception(outcome.fault == BlockCopy::Outcome::Fault::Read ? QStringLiteral("Stream read error")
                                                                              : QStringLiteral("Stream write error"));
+        if (!sent)
+            throw Exception(QStringLiteral("Stream write error"));
         copied += outcome.copied;
         const bool grownAndFull = copied > size && outcome.copied == block;
         more = copied < size || grownAndFull;
@@ -82,5 +87,7 @@ void joinFiles(const QStringList &sources, const QString &destinationPath, JoinO
     for (SourceFile &source : measured)
         copySource(source, destination, blocks, sizer, observer);
 
+    if (destination.waitsForDevice())
+        observer.waitingForDevice();
     destination.close();
 }

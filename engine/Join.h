@@ -5,8 +5,10 @@
 
 // What the join tells as it goes, in this order: the total once every
 // source is measured; then for each source, its start with the size it
-// has now, and the bytes of every block copied into the destination. A
-// failure throws after the bytes it let through have been told.
+// has now, and the bytes of every block copied into the destination; last,
+// where the destination lies on a detachable medium, the start of the wait
+// for the device to hold every byte. A failure throws after the bytes it
+// let through have been told.
 class JoinObserver
 {
 public:
@@ -15,6 +17,7 @@ public:
     virtual void totalMeasured(qint64 total) = 0;
     virtual void sourceStarted(qint64 size) = 0;
     virtual void bytesCopied(qint64 bytes) = 0;
+    virtual void waitingForDevice() = 0;
 };
 
 // Writes `destination` as the bytes of every source, one after the other in

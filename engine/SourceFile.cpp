@@ -26,17 +26,17 @@ constexpr int kReadFlags = O_RDONLY | O_NONBLOCK | O_NOCTTY;
 
 } // namespace
 
-SourceFile SourceFile::open(const QString &path, const DestinationFile &destination)
+SourceFile SourceFile::open(const QString &path, DestinationFile &destination)
 {
     return SourceFile(path, destination, nullptr);
 }
 
-SourceFile SourceFile::lookAhead(const QString &path, const DestinationFile &destination, const SightCheck &sight)
+SourceFile SourceFile::lookAhead(const QString &path, DestinationFile &destination, const SightCheck &sight)
 {
     return SourceFile(path, destination, &sight);
 }
 
-SourceFile::SourceFile(const QString &path, const DestinationFile &destination, const SightCheck *sight)
+SourceFile::SourceFile(const QString &path, DestinationFile &destination, const SightCheck *sight)
     : m_path(path)
 {
     const QByteArray name = FileNames::encode(path);
@@ -50,7 +50,7 @@ SourceFile::SourceFile(const QString &path, const DestinationFile &destination, 
         cannotOpen("not a regular file", path);
     }
     m_identity = FileIdentity::of(info);
-    if (m_identity == destination.identity())
+    if (destination.isReachedBy(name, info))
         throw Exception(QStringLiteral("Il file di destinazione è anche uno dei file da concatenare: %1").arg(path));
     m_size = info.st_size;
 

@@ -20,11 +20,12 @@ class SourceFile
 {
 public:
     // Looks, opens and locks. Throws "Cannot open file %1", or the self-join
-    // message when the path leads to the destination's file.
-    static SourceFile open(const QString &path, const DestinationFile &destination);
+    // message when the path leads to the destination's file, by whatever
+    // spelling.
+    static SourceFile open(const QString &path, DestinationFile &destination);
     // The same checks for a source that is not held until its turn: opened
     // and locked only when the look leaves in doubt what that would tell.
-    static SourceFile lookAhead(const QString &path, const DestinationFile &destination, const SightCheck &sight);
+    static SourceFile lookAhead(const QString &path, DestinationFile &destination, const SightCheck &sight);
 
     ~SourceFile();
     SourceFile(SourceFile &&other) noexcept;
@@ -46,7 +47,7 @@ public:
     qint64 measureForCopy();
 
 private:
-    SourceFile(const QString &path, const DestinationFile &destination, const SightCheck *sight);
+    SourceFile(const QString &path, DestinationFile &destination, const SightCheck *sight);
     void openAndLock(const QByteArray &name);
 
     int m_fd = -1;
