@@ -1,4 +1,5 @@
 #include "TForm1.h"
+#include "WindowCommands.h"
 
 #include "AddingSources.h"
 #include "CommandGuard.h"
@@ -58,9 +59,10 @@ TForm1::TForm1(QWidget *parent)
 
     bindCommands();
     // Owned by the window, as its child.
-    new KeyRouter(this,
-                  {ui->Aggiungi, ui->Elimina, ui->Chiudi, ui->EliminaTutto, ui->Sfoglia, ui->Vai, ui->Su, ui->Giu},
-                  ui->Elimina);
+    QList<QAbstractButton *> buttons;
+    for (const WindowCommand &command : kWindowCommands)
+        buttons.append(findChild<QAbstractButton *>(QLatin1String(command.button)));
+    new KeyRouter(this, buttons, findChild<QAbstractButton *>(QLatin1String(kCancelButton)));
     FormCreate();
     ui->Aggiungi->setFocus();
 }
@@ -99,24 +101,16 @@ void TForm1::applyPictures()
 
 void TForm1::bindCommands()
 {
-    bind(ui->Aggiungi, &TForm1::AggiungiClick);
-    bind(ui->Elimina, &TForm1::EliminaClick);
-    bind(ui->EliminaTutto, &TForm1::EliminaTuttoClick);
-    // The close button closes the window by itself, without the command.
-    connect(ui->Chiudi, &QAbstractButton::clicked, this, &QWidget::close);
-    bind(ui->Su, &TForm1::SuClick);
-    bind(ui->Giu, &TForm1::GiuClick);
-    bind(ui->Sfoglia, &TForm1::SfogliaClick);
-    bind(ui->Vai, &TForm1::VaiClick);
-
-    bind(ui->Aggiungi1, &TForm1::AggiungiClick);
-    bind(ui->Salvaconnome1, &TForm1::SfogliaClick);
-    bind(ui->Chiudi1, &TForm1::ChiudiClick);
-    bind(ui->Elimina1, &TForm1::EliminaClick);
-    bind(ui->Eliminatutto1, &TForm1::EliminaTuttoClick);
-    bind(ui->Spostasu1, &TForm1::SuClick);
-    bind(ui->Spostagi1, &TForm1::GiuClick);
-    bind(ui->Vai1, &TForm1::VaiClick);
+    for (const WindowCommand &command : kWindowCommands) {
+        auto *button = findChild<QAbstractButton *>(QLatin1String(command.button));
+        auto *menuItem = findChild<QAction *>(QLatin1String(command.menuItem));
+        Q_ASSERT(button && menuItem);
+        if (command.click == WindowCommand::Click::ClosesWindow)
+            connect(button, &QAbstractButton::clicked, this, &QWidget::close);
+        else
+            bind(button, command.run);
+        bind(menuItem, command.run);
+    }
 
     // Queued, so that the drop is over for the window system before the
     // command runs.
@@ -300,30 +294,9 @@ void TForm1::setDestinationText(const QString &text)
     ui->Destinazione->setText(text);
 }
 
-QWidget *TForm1::widgetFor(Control control) const
-{
-    switch (control) {
-    case Control::Elimina:
-        return ui->Elimina;
-    case Control::EliminaTutto:
-        return ui->EliminaTutto;
-    case Control::Su:
-        return ui->Su;
-    case Control::Giu:
-        return ui->Giu;
-    case Control::Destinazione:
-        return ui->Destinazione;
-    case Control::Sfoglia:
-        return ui->Sfoglia;
-    case Control::Vai:
-        return ui->Vai;
-    }
-    Q_UNREACHABLE();
-}
-
 void TForm1::setControlEnabled(Control control, bool enabled)
 {
-    widgetFor(control)->setEnabled(enabled);
+    findChild<QWidget *>(QLatin1String(controlName(control)))->setEnabled(enabled);
 }
 
 qint64 TForm1::progress(Gauge gauge) const

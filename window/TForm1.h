@@ -82,7 +82,6 @@ private:
     void bind(QAbstractButton *button, void (TForm1::*command)());
     void runCommand(const std::function<void()> &command);
     void checkIndex(int index) const;
-    QWidget *widgetFor(Control control) const;
 
     const std::unique_ptr<Ui::TForm1> ui;
     QtDesktop m_ownDesktop;

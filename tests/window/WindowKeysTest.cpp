@@ -12,6 +12,7 @@
 #include "TListBox.h"
 #include "TStatusBar.h"
 #include "TestFiles.h"
+#include "WindowCommands.h"
 #include "WindowHarness.h"
 
 #include <QAction>
@@ -36,25 +37,11 @@ const QString kClipboardText = QStringLiteral("appunti di prima");
 // The command each button and menu item runs.
 QString commandOf(const QString &trigger)
 {
-    static const QHash<QString, QString> commands = {
-        {QStringLiteral("Aggiungi"), QStringLiteral("AggiungiClick")},
-        {QStringLiteral("Aggiungi1"), QStringLiteral("AggiungiClick")},
-        {QStringLiteral("Sfoglia"), QStringLiteral("SfogliaClick")},
-        {QStringLiteral("Salvaconnome1"), QStringLiteral("SfogliaClick")},
-        {QStringLiteral("Chiudi"), QStringLiteral("ChiudiClick")},
-        {QStringLiteral("Chiudi1"), QStringLiteral("ChiudiClick")},
-        {QStringLiteral("Elimina"), QStringLiteral("EliminaClick")},
-        {QStringLiteral("Elimina1"), QStringLiteral("EliminaClick")},
-        {QStringLiteral("EliminaTutto"), QStringLiteral("EliminaTuttoClick")},
-        {QStringLiteral("Eliminatutto1"), QStringLiteral("EliminaTuttoClick")},
-        {QStringLiteral("Su"), QStringLiteral("SuClick")},
-        {QStringLiteral("Spostasu1"), QStringLiteral("SuClick")},
-        {QStringLiteral("Giu"), QStringLiteral("GiuClick")},
-        {QStringLiteral("Spostagi1"), QStringLiteral("GiuClick")},
-        {QStringLiteral("Vai"), QStringLiteral("VaiClick")},
-        {QStringLiteral("Vai1"), QStringLiteral("VaiClick")},
-    };
-    return commands.value(trigger, QStringLiteral("unknown trigger ") + trigger);
+    for (const WindowCommand &command : kWindowCommands) {
+        if (trigger == QLatin1String(command.button) || trigger == QLatin1String(command.menuItem))
+            return QLatin1String(command.name);
+    }
+    return QStringLiteral("unknown trigger ") + trigger;
 }
 
 const QStringList kStartControls = {QStringLiteral("Aggiungi"), QStringLiteral("Chiudi"), QStringLiteral("ListaFiles")};
