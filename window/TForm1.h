@@ -3,21 +3,27 @@
 #include "QtDesktop.h"
 #include "SourceList.h"
 #include "StatusDisplay.h"
+#include "UnityLauncherEntry.h"
 
 #include <QMainWindow>
 
+#include <functional>
 #include <memory>
 
 class QAbstractButton;
 class QAction;
+class RunOnDesktop;
+class TGauge;
 namespace Ui {
 class TForm1;
 }
 
 // The main window: the list of files to join, the destination, the gauges,
 // the status bar and the menu. Every button, menu item and key reaches its
-// command through the command guard; the commands work on the window
-// through SourceList and StatusDisplay, and on the desktop through Dialogs.
+// command through the command guard, and no command starts while another is
+// under way; the commands work on the window through SourceList and
+// StatusDisplay, and on the desktop through Dialogs. While a join runs, the
+// window stays alive to the desktop (see RunOnDesktop).
 class TForm1 final : public QMainWindow, public SourceList, public StatusDisplay
 {
     Q_OBJECT
@@ -47,6 +53,14 @@ public:
     // Replaces the dialogs the commands use (tests answer them in place of a
     // person); nullptr brings back the window's own.
     void setDesktop(Desktop *desktop);
+    // Replaces where the run's progress goes on the dock; nullptr brings back
+    // the launcher entry on the session bus.
+    void setDock(DockProgress *dock);
+    // Runs `hook` after each report of a join (a block copied, a source
+    // begun), before the window lets the window system's traffic through.
+    // Tests slow a join with it as a slow device would; an empty function
+    // takes it away.
+    void setReportHook(std::function<void()> hook);
 
     // SourceList.
     int entryCount() const override;
@@ -70,6 +84,9 @@ public:
     void setMaxValue(Gauge gauge, qint64 value) override;
     void setStatusText(const QString &text) override;
 
+protected:
+    void closeEvent(QCloseEvent *event) override;
+
 private:
     void applyFonts();
     void applyPictures();
@@ -79,8 +96,11 @@ private:
     void runCommand(void (TForm1::*command)());
     void checkIndex(int index) const;
     QWidget *widgetFor(Control control) const;
+    TGauge *gaugeFor(Gauge gauge) const;
 
     const std::unique_ptr<Ui::TForm1> ui;
     QtDesktop m_ownDesktop;
-    Desktop *m_desktop;
+    UnityLauncherEntry m_ownDock;
+    std::unique_ptr<RunOnDesktop> m_run;
+    bool m_commandUnderway = false;
 };
