@@ -10,13 +10,16 @@
 #include "KeyRouter.h"
 #include "ListEditing.h"
 #include "Pictures.h"
+#include "RunOnDesktop.h"
 #include "ui_Unit1.h"
 
+#include <QCloseEvent>
 #include <QLabel>
 #include <QLayout>
 #include <QScreen>
 
 #include <algorithm>
+#include <utility>
 
 #ifdef __GLIBC__
 #include <malloc.h>
@@ -45,9 +48,9 @@ TForm1::TForm1(QWidget *parent)
     : QMainWindow(parent)
     , ui(std::make_unique<Ui::TForm1>())
     , m_ownDesktop(this)
-    , m_desktop(&m_ownDesktop)
 {
     ui->setupUi(this);
+    m_run = std::make_unique<RunOnDesktop>(*this, *ui->Progressione, *ui->ProgressioneTotale, m_ownDock, m_ownDesktop);
     setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint
                    | Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint);
     applyFonts();
@@ -134,7 +137,26 @@ void TForm1::bind(QAbstractButton *button, void (TForm1::*command)())
 
 void TForm1::runCommand(const std::function<void()> &command)
 {
-    runGuarded(*m_desktop, command);
+    // A join lets events through while it copies; no click, key, menu item
+    // or drop can start anything then, nor while any command's dialog or box
+    // is up.
+    if (m_commandUnderway)
+        return;
+    m_commandUnderway = true;
+    runGuarded(m_run->desktop(), command);
+    m_commandUnderway = false;
+    // Kept while the join ran; carried out now that its box is gone.
+    if (m_run->takeCloseRequest())
+        close();
+}
+
+void TForm1::closeEvent(QCloseEvent *event)
+{
+    if (m_run->keepCloseRequest()) {
+        event->ignore();
+        return;
+    }
+    QMainWindow::closeEvent(event);
 }
 
 void TForm1::placeAtScreenCentre()
@@ -159,7 +181,17 @@ QPoint TForm1::centredPosition(const QRect &available, const QSize &frame)
 
 void TForm1::setDesktop(Desktop *desktop)
 {
-    m_desktop = desktop ? desktop : &m_ownDesktop;
+    m_run->setDesktop(desktop ? *desktop : m_ownDesktop);
+}
+
+void TForm1::setDock(DockProgress *dock)
+{
+    m_run->setDock(dock ? *dock : m_ownDock);
+}
+
+void TForm1::setReportHook(std::function<void()> hook)
+{
+    m_run->setReportHook(std::move(hook));
 }
 
 // Commands
@@ -171,17 +203,17 @@ void TForm1::FormCreate()
 
 void TForm1::AggiungiClick()
 {
-    Commands::AggiungiClick(*this, *this, *m_desktop);
+    Commands::AggiungiClick(*this, *this, m_run->desktop());
 }
 
 void TForm1::EliminaClick()
 {
-    Commands::EliminaClick(*this, *this, *m_desktop);
+    Commands::EliminaClick(*this, *this, m_run->desktop());
 }
 
 void TForm1::EliminaTuttoClick()
 {
-    Commands::EliminaTuttoClick(*this, *this, *m_desktop);
+    Commands::EliminaTuttoClick(*this, *this, m_run->desktop());
 }
 
 void TForm1::ChiudiClick()
@@ -201,22 +233,24 @@ void TForm1::GiuClick()
 
 void TForm1::SfogliaClick()
 {
-    Commands::SfogliaClick(*this, *this, *m_desktop);
+    Commands::SfogliaClick(*this, *this, m_run->desktop());
 }
 
 void TForm1::Controlla(const QStringList *sources, const QString &destination)
 {
+    const RunOnDesktop::Scope run(*m_run);
     Commands::Controlla(*this, sources, destination);
 }
 
 void TForm1::VaiClick()
 {
-    Commands::VaiClick(*this, *this, *m_desktop);
+    const RunOnDesktop::Scope run(*m_run);
+    Commands::VaiClick(*this, *this, m_run->desktop());
 }
 
 void TForm1::ListaFilesDragDrop(const QList<QUrl> &dropped)
 {
-    Commands::ListaFilesDragDrop(*this, *this, *m_desktop, dropped);
+    Commands::ListaFilesDragDrop(*this, *this, m_run->desktop(), dropped);
 }
 
 // SourceList and StatusDisplay
@@ -299,22 +333,33 @@ void TForm1::setControlEnabled(Control control, bool enabled)
     findChild<QWidget *>(QLatin1String(controlName(control)))->setEnabled(enabled);
 }
 
+TGauge *TForm1::gaugeFor(Gauge gauge) const
+{
+    return gauge == Gauge::Progressione ? ui->Progressione : ui->ProgressioneTotale;
+}
+
 qint64 TForm1::progress(Gauge gauge) const
 {
-    return (gauge == Gauge::Progressione ? ui->Progressione : ui->ProgressioneTotale)->progress();
+    return gaugeFor(gauge)->progress();
 }
+
+// The run reports after every block: the window then lets the window system's
+// traffic through, as often as that is due.
 
 void TForm1::setProgress(Gauge gauge, qint64 value)
 {
-    (gauge == Gauge::Progressione ? ui->Progressione : ui->ProgressioneTotale)->setProgress(value);
+    gaugeFor(gauge)->setProgress(value);
+    m_run->betweenBlocks();
 }
 
 void TForm1::setMaxValue(Gauge gauge, qint64 value)
 {
-    (gauge == Gauge::Progressione ? ui->Progressione : ui->ProgressioneTotale)->setMaxValue(value);
+    gaugeFor(gauge)->setMaxValue(value);
+    m_run->betweenBlocks();
 }
 
 void TForm1::setStatusText(const QString &text)
 {
     ui->BarraStato->setSimpleText(text);
+    m_run->betweenBlocks();
 }

@@ -3,6 +3,7 @@
 #include "QtDesktop.h"
 #include "SourceList.h"
 #include "StatusDisplay.h"
+#include "UnityLauncherEntry.h"
 
 #include <QList>
 #include <QMainWindow>
@@ -13,6 +14,8 @@
 
 class QAbstractButton;
 class QAction;
+class RunOnDesktop;
+class TGauge;
 namespace Ui {
 class TForm1;
 }
@@ -20,8 +23,10 @@ class TForm1;
 // The main window: the list of files to join, the destination, the gauges,
 // the status bar and the menu. Every button, menu item and key reaches its
 // command through the command guard, except the Chiudi button, which runs no
-// command: it closes the window itself. The commands work on the window
-// through SourceList and StatusDisplay, and on the desktop through Desktop.
+// command: it closes the window itself; no command starts while another is
+// under way. The commands work on the window through SourceList and
+// StatusDisplay, and on the desktop through Desktop. While a join runs, the
+// window stays alive to the desktop (see RunOnDesktop).
 class TForm1 final : public QMainWindow, public SourceList, public StatusDisplay
 {
     Q_OBJECT
@@ -52,6 +57,14 @@ public:
     // Replaces the dialogs the commands use (tests answer them in place of a
     // person); nullptr brings back the window's own.
     void setDesktop(Desktop *desktop);
+    // Replaces where the run's progress goes on the dock; nullptr brings back
+    // the launcher entry on the session bus.
+    void setDock(DockProgress *dock);
+    // Runs `hook` after each report of a join (a block copied, a source
+    // begun), before the window lets the window system's traffic through.
+    // Tests slow a join with it as a slow device would; an empty function
+    // takes it away.
+    void setReportHook(std::function<void()> hook);
 
     // SourceList.
     int entryCount() const override;
@@ -74,6 +87,9 @@ public:
     void setMaxValue(Gauge gauge, qint64 value) override;
     void setStatusText(const QString &text) override;
 
+protected:
+    void closeEvent(QCloseEvent *event) override;
+
 private:
     void applyFonts();
     void applyPictures();
@@ -82,8 +98,11 @@ private:
     void bind(QAbstractButton *button, void (TForm1::*command)());
     void runCommand(const std::function<void()> &command);
     void checkIndex(int index) const;
+    TGauge *gaugeFor(Gauge gauge) const;
 
     const std::unique_ptr<Ui::TForm1> ui;
     QtDesktop m_ownDesktop;
-    Desktop *m_desktop;
+    UnityLauncherEntry m_ownDock;
+    std::unique_ptr<RunOnDesktop> m_run;
+    bool m_commandUnderway = false;
 };

@@ -2,6 +2,7 @@
 
 #include "TGaugeAccessible.h"
 
+#include <QAccessible>
 #include <QPainter>
 
 TGauge::TGauge(QWidget *parent)
@@ -9,6 +10,8 @@ TGauge::TGauge(QWidget *parent)
 {
     setAttribute(Qt::WA_OpaquePaintEvent);
     TGaugeAccessible::registerFactory();
+    m_tellPending.setSingleShot(true);
+    connect(&m_tellPending, &QTimer::timeout, this, &TGauge::tellChange);
 }
 
 void TGauge::setMinValue(qint64 value)
@@ -45,9 +48,29 @@ QSize TGauge::sizeHint() const
     return {100, fontMetrics().height() + 4};
 }
 
+void TGauge::tellChange()
+{
+    m_tellPending.stop();
+    m_sinceLastTold.start();
+    TGaugeAccessible::notifyValueChanged(this);
+}
+
+void TGauge::tellPendingChange()
+{
+    if (m_tellPending.isActive())
+        tellChange();
+}
+
 void TGauge::showChange()
 {
-    TGaugeAccessible::notifyValueChanged(this);
+    // Only while assistive technology listens: a join sets the gauges often.
+    if (QAccessible::isActive() && !m_tellPending.isActive()) {
+        const qint64 since = m_sinceLastTold.isValid() ? m_sinceLastTold.elapsed() : kAccessibleIntervalMilliseconds;
+        if (since >= kAccessibleIntervalMilliseconds)
+            tellChange();
+        else
+            m_tellPending.start(static_cast<int>(kAccessibleIntervalMilliseconds - since));
+    }
     if (isVisible() && (!m_sinceLastPaint.isValid() || m_sinceLastPaint.elapsed() >= kFrameMilliseconds))
         repaint();
     else

@@ -5,6 +5,7 @@
 
 #include <QColor>
 #include <QElapsedTimer>
+#include <QTimer>
 #include <QWidget>
 
 // A horizontal progress gauge that shows its whole percentage; its values
@@ -15,12 +16,18 @@
 // but no more than once a screen frame: a change that comes sooner is painted
 // by the next change after the frame, or by the message loop once the command
 // returns.
+//
+// Assistive technology hears of the changes at a person's pace: at once for
+// the first, then no more than once an interval, the last change of an
+// interval being told as it ends. A screen reader cannot speak faster than
+// that, and a join changes the gauges thousands of times.
 class TGauge : public QWidget
 {
     Q_OBJECT
 
 public:
     static constexpr qint64 kFrameMilliseconds = kFrame.count();
+    static constexpr int kAccessibleIntervalMilliseconds = 250;
 
     explicit TGauge(QWidget *parent = nullptr);
 
@@ -39,13 +46,20 @@ public:
 
     QSize sizeHint() const override;
 
+    // Tells assistive technology now of a change it has not heard yet, as at
+    // the end of a run, so that the last value is heard before what follows.
+    void tellPendingChange();
+
 protected:
     void paintEvent(QPaintEvent *event) override;
 
 private:
     void showChange();
+    void tellChange();
 
     GaugeValue m_value;
     QColor m_foreColor = Qt::black;
     QElapsedTimer m_sinceLastPaint;
+    QElapsedTimer m_sinceLastTold;
+    QTimer m_tellPending;
 };

@@ -1,7 +1,7 @@
 // The gauge: the percentage it shows for a range and a progress (the bar it
 // paints, what assistive technology reads), how a new range moves the
 // progress, when it paints, and how assistive technology sees it (a progress
-// bar that tells each new percentage).
+// bar that tells its changes at a person's pace).
 
 #include "TGauge.h"
 #include "EventCounter.h"
@@ -10,6 +10,7 @@
 #include <QAccessibleInterface>
 #include <QAccessibleValueInterface>
 #include <QApplication>
+#include <QElapsedTimer>
 #include <QImage>
 #include <QPixmap>
 #include <QTest>
@@ -31,6 +32,12 @@ constexpr qint64 kMax64 = std::numeric_limits<qint64>::max();
 void outlastFrame()
 {
     QThread::msleep(static_cast<unsigned long>(TGauge::kFrameMilliseconds + 2));
+}
+
+// Lets the interval between two changes told to assistive technology go by.
+void outlastInterval()
+{
+    QThread::msleep(static_cast<unsigned long>(TGauge::kAccessibleIntervalMilliseconds + 2));
 }
 
 // The value changes told to assistive technology: the gauge and the value.
@@ -92,8 +99,11 @@ private Q_SLOTS:
     void sameShownPercentDoesNotPaint();
     void changeAfterAFramePaintsAtOnce();
     void changeWithinAFrameWaitsForTheEventLoop();
-    void tellsEachNewPercentage_data();
-    void tellsEachNewPercentage();
+    void tellsTheFirstAndTheLastOfABurst_data();
+    void tellsTheFirstAndTheLastOfABurst();
+    void tellsEachChangeAnIntervalApart_data();
+    void tellsEachChangeAnIntervalApart();
+    void tellsAPendingChangeWhenAsked();
     void tellsANewMaximum();
     void walkingTheWindowFindsIt();
 
@@ -329,23 +339,74 @@ void TGaugeTest::changeWithinAFrameWaitsForTheEventLoop()
     QSKIP("This machine never made two gauge changes within one frame; the deferral can't be observed here");
 }
 
-void TGaugeTest::tellsEachNewPercentage_data()
+// The values told since the list was last cleared, all of them of `gauge`.
+QList<qint64> toldValues(const TGauge &gauge)
+{
+    QList<qint64> values;
+    for (const auto &[object, value] : std::as_const(g_valueChanges)) {
+        if (object != &gauge)
+            return {};
+        values.append(value.toLongLong());
+    }
+    return values;
+}
+
+void TGaugeTest::tellsTheFirstAndTheLastOfABurst_data()
+{
+    QTest::addColumn<qint64>("maxValue");
+    QTest::addColumn<qint64>("step");
+    QTest::addColumn<qint64>("firstTold");
+
+    QTest::newRow("1000 one by one") << qint64 {1000} << qint64 {1} << qint64 {10};
+    QTest::newRow("three: 33, 66, 100") << qint64 {3} << qint64 {1} << qint64 {1};
+    QTest::newRow("3 GiB by 1 MiB") << 3 * kGiB << (qint64 {1} << 20) << qint64 {31} * (qint64 {1} << 20);
+}
+
+void TGaugeTest::tellsTheFirstAndTheLastOfABurst()
+{
+    QFETCH(qint64, maxValue);
+    QFETCH(qint64, step);
+    QFETCH(qint64, firstTold);
+
+    if (!QAccessible::isActive())
+        QSKIP(kNoAccessibilityBus);
+    TGauge gauge;
+    gauge.setMaxValue(maxValue);
+    QVERIFY(QAccessible::queryAccessibleInterface(&gauge));
+    outlastInterval();
+    g_valueChanges.clear();
+
+    // Changes as fast as a join makes them, with no event loop between them.
+    QElapsedTimer burst;
+    burst.start();
+    for (qint64 progress = 0; progress < maxValue;)
+        gauge.setProgress(progress = std::min(progress + step, maxValue));
+    const qint64 burstMilliseconds = burst.elapsed();
+
+    // The first change is told at once; the last one when its interval is over.
+    QCOMPARE(toldValues(gauge).value(0), firstTold);
+    QTRY_COMPARE(toldValues(gauge).last(), maxValue);
+    const QList<qint64> told = toldValues(gauge);
+    QVERIFY(std::is_sorted(told.cbegin(), told.cend()));
+    // No more than one for each interval the burst lasted, and the last.
+    QVERIFY2(told.size() <= 2 + burstMilliseconds / TGauge::kAccessibleIntervalMilliseconds,
+             qPrintable(QStringLiteral("%1 told in %2 ms").arg(told.size()).arg(burstMilliseconds)));
+    outlastInterval();
+    QCOMPARE(toldValues(gauge), told);
+    checkAccessible(gauge, QStringLiteral("100%"));
+}
+
+void TGaugeTest::tellsEachChangeAnIntervalApart_data()
 {
     QTest::addColumn<qint64>("maxValue");
     QTest::addColumn<qint64>("step");
     QTest::addColumn<QList<qint64>>("told");
 
-    QList<qint64> everyTenth;
-    for (qint64 value = 10; value <= 1000; value += 10)
-        everyTenth.append(value);
-    QTest::newRow("1000 one by one: once a percent") << qint64 {1000} << qint64 {1} << everyTenth;
-    QTest::newRow("three: 33, 66, 100") << qint64 {3} << qint64 {1} << QList<qint64> {1, 2, 3};
-    QTest::newRow("steps of 40 over 100: each step a new percentage")
-        << qint64 {100} << qint64 {40} << QList<qint64> {40, 80, 100};
+    QTest::newRow("steps of 40 over 100") << qint64 {100} << qint64 {40} << QList<qint64> {40, 80, 100};
     QTest::newRow("3 GiB by 1 GiB") << 3 * kGiB << kGiB << QList<qint64> {kGiB, 2 * kGiB, 3 * kGiB};
 }
 
-void TGaugeTest::tellsEachNewPercentage()
+void TGaugeTest::tellsEachChangeAnIntervalApart()
 {
     QFETCH(qint64, maxValue);
     QFETCH(qint64, step);
@@ -356,17 +417,41 @@ void TGaugeTest::tellsEachNewPercentage()
     TGauge gauge;
     gauge.setMaxValue(maxValue);
     QVERIFY(QAccessible::queryAccessibleInterface(&gauge));
+    outlastInterval();
     g_valueChanges.clear();
-    for (qint64 progress = 0; progress < maxValue;)
+    qsizetype steps = 0;
+    for (qint64 progress = 0; progress < maxValue;) {
         gauge.setProgress(progress = std::min(progress + step, maxValue));
-
-    QList<qint64> values;
-    for (const auto &[object, value] : std::as_const(g_valueChanges)) {
-        QCOMPARE(object, &gauge);
-        values.append(value.toLongLong());
+        // Told at once, with no event loop.
+        QCOMPARE(toldValues(gauge).size(), ++steps);
+        outlastInterval();
     }
-    QCOMPARE(values, told);
-    checkAccessible(gauge, QStringLiteral("100%"));
+    QCOMPARE(toldValues(gauge), told);
+}
+
+void TGaugeTest::tellsAPendingChangeWhenAsked()
+{
+    if (!QAccessible::isActive())
+        QSKIP(kNoAccessibilityBus);
+    TGauge gauge;
+    gauge.setMaxValue(1000);
+    outlastInterval();
+    g_valueChanges.clear();
+
+    // Nothing pending: nothing to tell.
+    gauge.tellPendingChange();
+    QCOMPARE(toldValues(gauge), QList<qint64>());
+
+    gauge.setProgress(100);
+    gauge.setProgress(900);
+    QCOMPARE(toldValues(gauge), QList<qint64> {100});
+    // As at the end of a run: the last value now, without the event loop.
+    gauge.tellPendingChange();
+    QCOMPARE(toldValues(gauge), (QList<qint64> {100, 900}));
+    // And not once more when the interval is over.
+    outlastInterval();
+    QCoreApplication::processEvents();
+    QCOMPARE(toldValues(gauge), (QList<qint64> {100, 900}));
 }
 
 void TGaugeTest::tellsANewMaximum()
@@ -375,6 +460,7 @@ void TGaugeTest::tellsANewMaximum()
         QSKIP(kNoAccessibilityBus);
     TGauge gauge;
     gauge.setProgress(50);
+    outlastInterval();
     g_valueChanges.clear();
 
     gauge.setMaxValue(100);
