@@ -15,6 +15,7 @@
 #include <QPushButton>
 #include <QScreen>
 #include <QScrollBar>
+#include <QSettings>
 #include <QShowEvent>
 #include <QSignalBlocker>
 #include <QSplitter>
@@ -160,9 +161,8 @@ bool followChoice(const QString &chosenFile)
 class FileDialog final : public QFileDialog
 {
 public:
-    // Opened on the current directory from the start: a dialog built on no
-    // folder first lists the one it last visited (kept by Qt across runs),
-    // however many files that holds, and only then the one it shows.
+    // Opened on the current directory from the start, so that it lists no
+    // other folder first.
     FileDialog(QWidget *owner, const FileDialogSettings &settings, AcceptMode mode)
         : QFileDialog(owner, QString(), QDir::currentPath())
         , m_settings(settings)
@@ -426,7 +426,14 @@ QStringList choose(QWidget *owner, const FileDialogSettings &settings, QFileDial
 
 QtDesktop::QtDesktop(QWidget *owner)
     : m_owner(owner)
-{ }
+{
+    // Qt's own file dialog keeps its last folder, history and view in the
+    // user's settings, and a new one first lists that folder, however many
+    // files it holds, before the folder it is shown on. The program keeps
+    // nothing from one use to the next: the settings the dialog reads and
+    // writes are nowhere.
+    QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, QStringLiteral("/dev/null"));
+}
 
 void QtDesktop::beep()
 {
