@@ -5,6 +5,8 @@
 // name; a name that could stand for two files is refused, not guessed.
 
 #include "FileNames.h"
+#include "ModalAnswer.h"
+#include "OwnHome.h"
 #include "QtDesktop.h"
 
 #include <QApplication>
@@ -12,14 +14,12 @@
 #include <QFile>
 #include <QFileDialog>
 #include <QMessageBox>
+#include <QPointer>
 #include <QProcess>
 #include <QScopeGuard>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
-#include <QTimer>
-
-#include <functional>
 
 #include <fcntl.h>
 #include <unistd.h>
@@ -33,22 +33,6 @@ bool writeRaw(const QByteArray &path)
         return false;
     ::close(fd);
     return true;
-}
-
-// Runs `act` on the next modal window of type T as soon as it is shown.
-template<typename T> void whenShown(std::function<void(T *)> act)
-{
-    auto *poll = new QTimer;
-    poll->setInterval(10);
-    QObject::connect(poll, &QTimer::timeout, [poll, act] {
-        auto *window = qobject_cast<T *>(QApplication::activeModalWidget());
-        if (!window || !window->isVisible())
-            return;
-        poll->stop();
-        poll->deleteLater();
-        act(window);
-    });
-    poll->start();
 }
 
 } // namespace
@@ -104,18 +88,21 @@ void DesktopDialogTest::oddNameReachesTheProgram()
     bool desktopDialog = false;
     QString warning;
     QProcess keys;
-    whenShown<QFileDialog>([&](QFileDialog *dialog) {
+    QPointer<QFileDialog> shown;
+    // A refused name leaves the dialog open, its warning over it: answered,
+    // and the dialog cancelled.
+    const ModalAnswer<QMessageBox> warningAnswer([&](QMessageBox *box) {
+        warning = box->text();
+        box->accept();
+        if (shown)
+            QMetaObject::invokeMethod(shown.data(), &QDialog::reject, Qt::QueuedConnection);
+    });
+    const ModalAnswer<QFileDialog> dialogAnswer([&](QFileDialog *dialog) {
+        shown = dialog;
         desktopDialog = dialog->testAttribute(Qt::WA_DontShowOnScreen);
         if (!desktopDialog) {
             dialog->reject();
             return;
-        }
-        if (!chosen) {
-            whenShown<QMessageBox>([&warning, dialog](QMessageBox *box) {
-                warning = box->text();
-                box->accept();
-                QTimer::singleShot(100, dialog, &QDialog::reject);
-            });
         }
         // Into the list, onto the first file, and Open; the dialog has the
         // keyboard as soon as it is on the screen.
@@ -131,7 +118,7 @@ void DesktopDialogTest::oddNameReachesTheProgram()
     settings.allowMultiSelect = true;
     settings.fileMustExist = true;
     const std::optional<QStringList> result = m_desktop.chooseFilesToOpen(settings);
-    keys.waitForFinished(5000);
+    keys.waitForFinished(10000);
     if (!desktopDialog)
         QSKIP("no desktop file dialog here (Qt's GTK platform theme, qt6-gtk-platformtheme, is not installed)");
 
@@ -155,10 +142,7 @@ int main(int argc, char *argv[])
     qputenv("QT_QPA_PLATFORMTHEME", "gtk3");
     qputenv("GSETTINGS_BACKEND", "memory");
     qputenv("NO_AT_BRIDGE", "1");
-    qputenv("HOME", QFile::encodeName(home.path()));
-    qputenv("XDG_CONFIG_HOME", QFile::encodeName(home.filePath(QStringLiteral(".config"))));
-    qputenv("XDG_DATA_HOME", QFile::encodeName(home.filePath(QStringLiteral(".local/share"))));
-    qputenv("XDG_CACHE_HOME", QFile::encodeName(home.filePath(QStringLiteral(".cache"))));
+    useOwnHome(home);
     QApplication app(argc, argv);
     DesktopDialogTest test;
     return QTest::qExec(&test, argc, argv);
