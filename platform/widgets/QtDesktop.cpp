@@ -170,6 +170,9 @@ public:
         if (owner)
             setWindowModality(Qt::WindowModal);
         setAcceptMode(mode);
+        // Qt's own dialog is titled this way by itself; the desktop's takes
+        // its title from here, and would have none.
+        setWindowTitle(mode == AcceptSave ? QFileDialog::tr("Save As") : QFileDialog::tr("Open"));
         setOption(HideNameFilterDetails);
         // The replace question and the default extension are ours, on every
         // dialog alike: a desktop dialog would ask about the name before
