@@ -7,6 +7,7 @@
 #include <QDir>
 #include <QFileDialog>
 #include <QFileSystemModel>
+#include <QGuiApplication>
 #include <QHeaderView>
 #include <QItemSelectionModel>
 #include <QLineEdit>
@@ -110,7 +111,9 @@ protected:
         // Sized now; not yet on the screen.
         QMessageBox::showEvent(event);
         const QScreen *screen = this->screen();
-        if (!screen)
+        // A Wayland client places no window of its own: the compositor puts
+        // the box over its parent.
+        if (!screen || QGuiApplication::platformName().startsWith(QLatin1String("wayland")))
             return;
         const QMargins frame = frameOf(parentWidget());
         const QSize outer = size().grownBy(frame);
