@@ -11,7 +11,7 @@ DEPS = ./scripts/install-deps
 # On a Wayland desktop the program runs natively, with Qt's Wayland plugin.
 RUN_DEPS = build run $(if $(WAYLAND_DISPLAY),wayland)
 
-.PHONY: all deps build build-release build-program run screenshot test test-asan bench install package check-package format format-check tidy clean
+.PHONY: all deps build build-release build-program run screenshot test test-asan bench bench-list install package check-package format format-check tidy clean
 
 all: build
 
@@ -62,8 +62,15 @@ test-asan:
 bench:
 	@$(DEPS) build run bench
 	cmake --preset release -DGRELISTO_WERROR=$(WERROR) >/dev/null
-	cmake --build --preset release -j $(JOBS) --target grelisto_bench
+	cmake --build --preset release -j $(JOBS) --target grelisto_bench grelisto_list_bench
 	./bench/run build/release/bench/grelisto_bench
+
+# The list workload of the benchmark alone.
+bench-list:
+	@$(DEPS) build run bench
+	cmake --preset release -DGRELISTO_WERROR=$(WERROR) >/dev/null
+	cmake --build --preset release -j $(JOBS) --target grelisto_list_bench
+	./bench/run --list build/release/bench/grelisto_list_bench
 
 install: build-release
 	cmake --install build/release

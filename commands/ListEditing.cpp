@@ -51,17 +51,16 @@ void EliminaClick(SourceList &list, StatusDisplay &display, Desktop &desktop)
     if (list.focusedPosition() < 0)
         return;
 
-    // Downwards, so a deletion never moves an entry still to be examined.
-    bool deleted = false;
-    for (int i = count - 1; i >= 0; --i) {
-        if (list.isSelected(i)) {
-            list.deleteEntry(i);
-            report(desktop, display, QStringLiteral("Ho eliminato uno o più file"));
-            deleted = true;
-        }
-    }
-    if (!deleted)
+    // The selected entries leave the list together; each is acknowledged
+    // on its own, as one beep and one status text an entry.
+    const int selected = list.selectedCount();
+    if (selected == 0) {
         report(desktop, display, QStringLiteral("Devi selezionare uno o più file"));
+        return;
+    }
+    list.deleteSelectedEntries();
+    for (int i = 0; i < selected; ++i)
+        report(desktop, display, QStringLiteral("Ho eliminato uno o più file"));
 }
 
 void SuClick(SourceList &list)

@@ -27,7 +27,10 @@ public:
     virtual QString entry(int index) const = 0;
     // Leaves the entry unselected and the focused position where it was.
     virtual void replaceEntry(int index, const QString &text) = 0;
-    virtual void deleteEntry(int index) = 0;
+    // Deletes every selected entry at once; the others keep their order.
+    // The focused position goes where the list puts it when the selected
+    // entries are deleted one by one from the last.
+    virtual void deleteSelectedEntries() = 0;
     virtual void deleteAllEntries() = 0;
     // Appends the batch at the end, unselected; the list is redrawn once.
     virtual void appendEntries(const QStringList &texts) = 0;
@@ -35,7 +38,6 @@ public:
     virtual int focusedPosition() const = 0;
     virtual void setFocusedPosition(int index) = 0;
     virtual int selectedCount() const = 0;
-    virtual bool isSelected(int index) const = 0;
     virtual void markSelected(int index) = 0;
 
     virtual QString destinationText() const = 0;

@@ -1,4 +1,5 @@
 #include "TForm1.h"
+#include "WindowCommands.h"
 
 #include "AddingSources.h"
 #include "CommandGuard.h"
@@ -17,6 +18,10 @@
 
 #include <algorithm>
 
+#ifdef __GLIBC__
+#include <malloc.h>
+#endif
+
 namespace {
 
 // The window's face and its sizes, in pixels, as it was designed.
@@ -25,6 +30,14 @@ constexpr int kWindowFontPixels = 11;
 constexpr int kDestinationFontPixels = 13;
 constexpr QSize kClientArea(618, 325);
 constexpr int kStatusBarHeight = 19;
+
+// The heap keeps what a large list freed unless asked to give it back.
+void giveBackFreedMemory()
+{
+#ifdef __GLIBC__
+    ::malloc_trim(0);
+#endif
+}
 
 } // namespace
 
@@ -46,9 +59,10 @@ TForm1::TForm1(QWidget *parent)
 
     bindCommands();
     // Owned by the window, as its child.
-    new KeyRouter(this,
-                  {ui->Aggiungi, ui->Elimina, ui->Chiudi, ui->EliminaTutto, ui->Sfoglia, ui->Vai, ui->Su, ui->Giu},
-                  ui->Elimina);
+    QList<QAbstractButton *> buttons;
+    for (const WindowCommand &command : kWindowCommands)
+        buttons.append(findChild<QAbstractButton *>(QLatin1String(command.button)));
+    new KeyRouter(this, buttons, findChild<QAbstractButton *>(QLatin1String(kCancelButton)));
     FormCreate();
     ui->Aggiungi->setFocus();
 }
@@ -87,39 +101,40 @@ void TForm1::applyPictures()
 
 void TForm1::bindCommands()
 {
-    bind(ui->Aggiungi, &TForm1::AggiungiClick);
-    bind(ui->Elimina, &TForm1::EliminaClick);
-    bind(ui->EliminaTutto, &TForm1::EliminaTuttoClick);
-    // The close button closes the window by itself, without the command.
-    connect(ui->Chiudi, &QAbstractButton::clicked, this, &QWidget::close);
-    bind(ui->Su, &TForm1::SuClick);
-    bind(ui->Giu, &TForm1::GiuClick);
-    bind(ui->Sfoglia, &TForm1::SfogliaClick);
-    bind(ui->Vai, &TForm1::VaiClick);
+    for (const WindowCommand &command : kWindowCommands) {
+        auto *button = findChild<QAbstractButton *>(QLatin1String(command.button));
+        auto *menuItem = findChild<QAction *>(QLatin1String(command.menuItem));
+        Q_ASSERT(button && menuItem);
+        if (command.click == WindowCommand::Click::ClosesWindow)
+            connect(button, &QAbstractButton::clicked, this, &QWidget::close);
+        else
+            bind(button, command.run);
+        bind(menuItem, command.run);
+    }
 
-    bind(ui->Aggiungi1, &TForm1::AggiungiClick);
-    bind(ui->Salvaconnome1, &TForm1::SfogliaClick);
-    bind(ui->Chiudi1, &TForm1::ChiudiClick);
-    bind(ui->Elimina1, &TForm1::EliminaClick);
-    bind(ui->Eliminatutto1, &TForm1::EliminaTuttoClick);
-    bind(ui->Spostasu1, &TForm1::SuClick);
-    bind(ui->Spostagi1, &TForm1::GiuClick);
-    bind(ui->Vai1, &TForm1::VaiClick);
+    // Queued, so that the drop is over for the window system before the
+    // command runs.
+    connect(
+        ui->ListaFiles, &TListBox::filesDropped, this,
+        [this](const QList<QUrl> &dropped) { runCommand([this, &dropped] { ListaFilesDragDrop(dropped); }); },
+        Qt::QueuedConnection);
 }
 
 void TForm1::bind(QAction *action, void (TForm1::*command)())
 {
-    connect(action, &QAction::triggered, this, [this, command] { runCommand(command); });
+    connect(action, &QAction::triggered, this,
+            [this, command] { runCommand([this, command] { (this->*command)(); }); });
 }
 
 void TForm1::bind(QAbstractButton *button, void (TForm1::*command)())
 {
-    connect(button, &QAbstractButton::clicked, this, [this, command] { runCommand(command); });
+    connect(button, &QAbstractButton::clicked, this,
+            [this, command] { runCommand([this, command] { (this->*command)(); }); });
 }
 
-void TForm1::runCommand(void (TForm1::*command)())
+void TForm1::runCommand(const std::function<void()> &command)
 {
-    runGuarded(*m_desktop, [this, command] { (this->*command)(); });
+    runGuarded(*m_desktop, command);
 }
 
 void TForm1::placeAtScreenCentre()
@@ -199,6 +214,11 @@ void TForm1::VaiClick()
     Commands::VaiClick(*this, *this, *m_desktop);
 }
 
+void TForm1::ListaFilesDragDrop(const QList<QUrl> &dropped)
+{
+    Commands::ListaFilesDragDrop(*this, *this, *m_desktop, dropped);
+}
+
 // SourceList and StatusDisplay
 
 void TForm1::checkIndex(int index) const
@@ -215,31 +235,31 @@ int TForm1::entryCount() const
 QString TForm1::entry(int index) const
 {
     checkIndex(index);
-    return ui->ListaFiles->item(index)->text();
+    return ui->ListaFiles->text(index);
 }
 
 void TForm1::replaceEntry(int index, const QString &text)
 {
     checkIndex(index);
-    QListWidgetItem *item = ui->ListaFiles->item(index);
-    item->setText(text);
-    item->setSelected(false);
+    ui->ListaFiles->setText(index, text);
+    ui->ListaFiles->setSelected(index, false);
 }
 
-void TForm1::deleteEntry(int index)
+void TForm1::deleteSelectedEntries()
 {
-    checkIndex(index);
-    delete ui->ListaFiles->takeItem(index);
+    ui->ListaFiles->deleteSelected();
+    giveBackFreedMemory();
 }
 
 void TForm1::deleteAllEntries()
 {
     ui->ListaFiles->clear();
+    giveBackFreedMemory();
 }
 
 void TForm1::appendEntries(const QStringList &texts)
 {
-    ui->ListaFiles->addItems(texts);
+    ui->ListaFiles->append(texts);
 }
 
 int TForm1::focusedPosition() const
@@ -255,19 +275,13 @@ void TForm1::setFocusedPosition(int index)
 
 int TForm1::selectedCount() const
 {
-    return static_cast<int>(ui->ListaFiles->selectionModel()->selectedRows().size());
-}
-
-bool TForm1::isSelected(int index) const
-{
-    checkIndex(index);
-    return ui->ListaFiles->item(index)->isSelected();
+    return ui->ListaFiles->selectedCount();
 }
 
 void TForm1::markSelected(int index)
 {
     checkIndex(index);
-    ui->ListaFiles->item(index)->setSelected(true);
+    ui->ListaFiles->setSelected(index, true);
 }
 
 QString TForm1::destinationText() const
@@ -280,30 +294,9 @@ void TForm1::setDestinationText(const QString &text)
     ui->Destinazione->setText(text);
 }
 
-QWidget *TForm1::widgetFor(Control control) const
-{
-    switch (control) {
-    case Control::Elimina:
-        return ui->Elimina;
-    case Control::EliminaTutto:
-        return ui->EliminaTutto;
-    case Control::Su:
-        return ui->Su;
-    case Control::Giu:
-        return ui->Giu;
-    case Control::Destinazione:
-        return ui->Destinazione;
-    case Control::Sfoglia:
-        return ui->Sfoglia;
-    case Control::Vai:
-        return ui->Vai;
-    }
-    Q_UNREACHABLE();
-}
-
 void TForm1::setControlEnabled(Control control, bool enabled)
 {
-    widgetFor(control)->setEnabled(enabled);
+    findChild<QWidget *>(QLatin1String(controlName(control)))->setEnabled(enabled);
 }
 
 qint64 TForm1::progress(Gauge gauge) const

@@ -4,8 +4,11 @@
 #include "SourceList.h"
 #include "StatusDisplay.h"
 
+#include <QList>
 #include <QMainWindow>
+#include <QUrl>
 
+#include <functional>
 #include <memory>
 
 class QAbstractButton;
@@ -16,8 +19,9 @@ class TForm1;
 
 // The main window: the list of files to join, the destination, the gauges,
 // the status bar and the menu. Every button, menu item and key reaches its
-// command through the command guard; the commands work on the window
-// through SourceList and StatusDisplay, and on the desktop through Dialogs.
+// command through the command guard, except the Chiudi button, which runs no
+// command: it closes the window itself. The commands work on the window
+// through SourceList and StatusDisplay, and on the desktop through Desktop.
 class TForm1 final : public QMainWindow, public SourceList, public StatusDisplay
 {
     Q_OBJECT
@@ -37,6 +41,7 @@ public:
     void SfogliaClick();
     void Controlla(const QStringList *sources, const QString &destination);
     void VaiClick();
+    void ListaFilesDragDrop(const QList<QUrl> &dropped);
 
     // Moves the window to the centre of its screen's available area, kept
     // inside it (top-left first) when the window is larger than the area.
@@ -52,13 +57,12 @@ public:
     int entryCount() const override;
     QString entry(int index) const override;
     void replaceEntry(int index, const QString &text) override;
-    void deleteEntry(int index) override;
+    void deleteSelectedEntries() override;
     void deleteAllEntries() override;
     void appendEntries(const QStringList &texts) override;
     int focusedPosition() const override;
     void setFocusedPosition(int index) override;
     int selectedCount() const override;
-    bool isSelected(int index) const override;
     void markSelected(int index) override;
     QString destinationText() const override;
     void setDestinationText(const QString &text) override;
@@ -76,9 +80,8 @@ private:
     void bindCommands();
     void bind(QAction *action, void (TForm1::*command)());
     void bind(QAbstractButton *button, void (TForm1::*command)());
-    void runCommand(void (TForm1::*command)());
+    void runCommand(const std::function<void()> &command);
     void checkIndex(int index) const;
-    QWidget *widgetFor(Control control) const;
 
     const std::unique_ptr<Ui::TForm1> ui;
     QtDesktop m_ownDesktop;

@@ -27,6 +27,7 @@
 
 #include <sys/stat.h>
 #include <unistd.h>
+#include <xcb/xcb.h>
 
 namespace {
 
@@ -443,6 +444,14 @@ QtDesktop::QtDesktop(QWidget *owner)
 
 void QtDesktop::beep()
 {
+    // X's bell, as QApplication::beep rings it but without its flush after
+    // each: the beeps of one command go out together when it returns to the
+    // event loop, which flushes.
+    const auto *x11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
+    if (xcb_connection_t *connection = x11 ? x11->connection() : nullptr) {
+        xcb_bell(connection, 0);
+        return;
+    }
     QApplication::beep();
 }
 

@@ -35,12 +35,6 @@ void TGauge::setForeColor(const QColor &color)
     update();
 }
 
-void TGauge::setBackColor(const QColor &color)
-{
-    m_backColor = color;
-    update();
-}
-
 QString TGauge::text() const
 {
     return QStringLiteral("%1%").arg(percentDone());
@@ -67,18 +61,18 @@ void TGauge::paintEvent(QPaintEvent *)
     QPainter painter(this);
     const QRect inside = rect().adjusted(1, 1, -1, -1);
     painter.fillRect(rect(), Qt::black);
-    painter.fillRect(inside, m_backColor);
+    painter.fillRect(inside, Qt::white);
 
     const int filled = static_cast<int>(static_cast<qint64>(inside.width()) * percentDone() / 100);
     const QRect bar(inside.topLeft(), QSize(filled, inside.height()));
     painter.fillRect(bar, m_foreColor);
 
-    // The percentage reads in the fore colour over the background and in the
-    // background colour over the bar.
+    // The percentage reads in the fore colour over the white background and
+    // in white over the bar.
     const QString label = text();
     painter.setPen(m_foreColor);
     painter.drawText(inside, Qt::AlignCenter, label);
     painter.setClipRect(bar);
-    painter.setPen(m_backColor);
+    painter.setPen(Qt::white);
     painter.drawText(inside, Qt::AlignCenter, label);
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "GaugeValue.h"
+#include "Measures.h"
 
 #include <QColor>
 #include <QElapsedTimer>
@@ -17,14 +18,9 @@
 class TGauge : public QWidget
 {
     Q_OBJECT
-    Q_PROPERTY(qint64 minValue READ minValue WRITE setMinValue)
-    Q_PROPERTY(qint64 maxValue READ maxValue WRITE setMaxValue)
-    Q_PROPERTY(qint64 progress READ progress WRITE setProgress)
-    Q_PROPERTY(QColor foreColor READ foreColor WRITE setForeColor)
-    Q_PROPERTY(QColor backColor READ backColor WRITE setBackColor)
 
 public:
-    static constexpr qint64 kFrameMilliseconds = 16;
+    static constexpr qint64 kFrameMilliseconds = kFrame.count();
 
     explicit TGauge(QWidget *parent = nullptr);
 
@@ -32,13 +28,11 @@ public:
     qint64 maxValue() const { return m_value.maxValue(); }
     qint64 progress() const { return m_value.progress(); }
     QColor foreColor() const { return m_foreColor; }
-    QColor backColor() const { return m_backColor; }
 
     void setMinValue(qint64 value);
     void setMaxValue(qint64 value);
     void setProgress(qint64 value);
     void setForeColor(const QColor &color);
-    void setBackColor(const QColor &color);
 
     int percentDone() const { return m_value.percentDone(); }
     QString text() const;
@@ -53,6 +47,5 @@ private:
 
     GaugeValue m_value;
     QColor m_foreColor = Qt::black;
-    QColor m_backColor = Qt::white;
     QElapsedTimer m_sinceLastPaint;
 };

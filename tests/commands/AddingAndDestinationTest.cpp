@@ -1,13 +1,22 @@
 // Aggiungi and Sfoglia: what a confirmed or cancelled choice does to the
-// window, in the order the user sees it. How the real dialogs are set up is
-// WindowFileDialogsTest's.
+// window, in the order the user sees it; and files dropped on the list,
+// which join it as Aggiungi's choice does, or not at all. How the real
+// dialogs are set up is WindowFileDialogsTest's; a real drag, WindowDropTest's.
 
 #include "AddingSources.h"
 #include "DestinationChoice.h"
 #include "FakeForm.h"
 #include "FileNames.h"
+#include "TestFiles.h"
 
+#include <QFile>
+#include <QScopeGuard>
+#include <QTemporaryDir>
 #include <QTest>
+#include <QUrl>
+
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -60,6 +69,8 @@ private Q_SLOTS:
     void aggiungiCancelledChangesNothing_data();
     void aggiungiCancelledChangesNothing();
     void aggiungiTwiceAppendsBothBatches();
+    void dropAddsAsAggiungiWould_data();
+    void dropAddsAsAggiungiWould();
 
     void sfogliaSetsTheDestination_data();
     void sfogliaSetsTheDestination();
@@ -171,6 +182,93 @@ void AddingAndDestinationTest::aggiungiTwiceAppendsBothBatches()
     QCOMPARE(form.desktop.beeps, 2);
     QCOMPARE(form.statusTextSets, 2);
     verifyAvailability(form, true);
+}
+
+void AddingAndDestinationTest::dropAddsAsAggiungiWould_data()
+{
+    QTest::addColumn<QList<QByteArray>>("dropped");
+    QTest::addColumn<bool>("adds");
+
+    // A name stands for a file of the test's folder (made as its name says),
+    // given as a file manager gives it: file://, then its bytes escaped.
+    const auto row
+        = [](const char *name, const QList<QByteArray> &dropped, bool adds) { QTest::newRow(name) << dropped << adds; };
+    row("one file", {"uno.txt"}, true);
+    row("three files, in the order dragged", {"tre.txt", "uno.txt", "due.txt"}, true);
+    row("the same file twice", {"uno.txt", "uno.txt"}, true);
+    row("a name that is not UTF-8", {"caf\xe9.txt"}, true);
+    row("a name with blanks, % and #", {"a b%20#c.txt"}, true);
+    row("a link to a file", {"collegamento"}, true);
+    row("the host named localhost", {"file://localhost/uno.txt"}, true);
+    row("a folder", {"cartella"}, false);
+    row("a link to a folder", {"collegamento-cartella"}, false);
+    row("a FIFO", {"coda"}, false);
+    row("a device", {"file:///dev/null"}, false);
+    row("a missing file", {"mancante.txt"}, false);
+    row("a file and a folder", {"uno.txt", "cartella"}, false);
+    row("a folder and a file", {"cartella", "uno.txt"}, false);
+    row("a remote address", {"https://example.org/uno.txt"}, false);
+    row("a file of another host", {"file://server/uno.txt"}, false);
+    row("a file and a remote address", {"uno.txt", "https://example.org/due.txt"}, false);
+    row("nothing", {}, false);
+}
+
+// A drop that adds does to the window exactly what Aggiungi does with the
+// same files from its dialog; any other drop does nothing at all.
+void AddingAndDestinationTest::dropAddsAsAggiungiWould()
+{
+    QFETCH(QList<QByteArray>, dropped);
+    QFETCH(bool, adds);
+
+    QTemporaryDir folder;
+    QVERIFY(folder.isValid());
+    const QByteArray root = QFile::encodeName(folder.path());
+    // Qt cannot name this one to remove it with the folder.
+    const auto removeLatin1Name = qScopeGuard([&root] { ::unlink((root + "/caf\xe9.txt").constData()); });
+    const QList<QByteArray> files = {"uno.txt", "due.txt", "tre.txt", "caf\xe9.txt", "a b%20#c.txt"};
+    for (const QByteArray &name : files)
+        QVERIFY(TestFiles::writeRaw(root + '/' + name, "x"));
+    QCOMPARE(::mkdir((root + "/cartella").constData(), 0755), 0);
+    QCOMPARE(::mkfifo((root + "/coda").constData(), 0644), 0);
+    QCOMPARE(::symlink("uno.txt", (root + "/collegamento").constData()), 0);
+    QCOMPARE(::symlink("cartella", (root + "/collegamento-cartella").constData()), 0);
+
+    QList<QUrl> urls;
+    QStringList chosen;
+    for (const QByteArray &item : dropped) {
+        if (item.startsWith("file://localhost/")) {
+            urls.append(QUrl::fromEncoded("file://localhost" + (root + item.mid(16)).toPercentEncoding("/")));
+            chosen.append(FileNames::decode(root + item.mid(16)));
+        } else if (item.contains("://")) {
+            urls.append(QUrl::fromEncoded(item));
+        } else {
+            urls.append(QUrl::fromEncoded("file://" + (root + '/' + item).toPercentEncoding("/")));
+            chosen.append(FileNames::decode(root + '/' + item));
+        }
+    }
+    const Given given {.entries = paths({"/x/1", "/x/2"}), .selected = {1}, .focused = 1, .available = false};
+
+    FakeForm form;
+    setUp(form, given);
+    Commands::ListaFilesDragDrop(form, form, form.desktop, urls);
+
+    FakeForm byDialog;
+    setUp(byDialog, given);
+    if (adds) {
+        byDialog.desktop.openAnswers = {chosen};
+        Commands::AggiungiClick(byDialog, byDialog, byDialog.desktop);
+        byDialog.log.removeOne(QStringLiteral("open dialog"));
+    }
+    QCOMPARE(form.log, byDialog.log);
+    QCOMPARE(form.entries, byDialog.entries);
+    QCOMPARE(form.selectedRows(), given.selected);
+    QCOMPARE(form.focused, given.focused);
+    QCOMPARE(form.desktop.beeps, adds ? 1 : 0);
+    QCOMPARE(form.statusText(), adds ? kAdded : QString());
+    verifyAvailability(form, adds);
+    QVERIFY(form.desktop.errorBoxes.isEmpty());
+    QVERIFY(form.desktop.messageBoxes.isEmpty());
+    QVERIFY(form.desktop.openSettings.isEmpty());
 }
 
 void AddingAndDestinationTest::sfogliaSetsTheDestination_data()

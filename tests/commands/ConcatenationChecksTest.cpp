@@ -5,6 +5,7 @@
 #include "CommandErrors.h"
 #include "ConcatenationRun.h"
 #include "FakeForm.h"
+#include "ForeignLock.h"
 #include "JoinConstants.h"
 #include "TestFiles.h"
 
@@ -17,51 +18,24 @@
 #include <climits>
 #include <memory>
 
-#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+using namespace Qt::Literals::StringLiterals;
+
 namespace {
 
-const QString kNoSources = QStringLiteral("Devi inserire dei file da concatenare");
-const QString kNoDestination = QStringLiteral("Devi indicare il nome del file di destinazione");
-
-// Another open of a file holding a lock on all of it, as a second copy of
-// the program would.
-class ForeignLock
-{
-public:
-    ForeignLock(const QString &path, bool exclusive)
-    {
-        m_fd = ::open(QFile::encodeName(path).constData(), (exclusive ? O_RDWR : O_RDONLY) | O_NONBLOCK | O_CLOEXEC);
-        struct flock lock = {};
-        lock.l_type = exclusive ? F_WRLCK : F_RDLCK;
-        lock.l_whence = SEEK_SET;
-        m_locked = m_fd >= 0 && ::fcntl(m_fd, F_OFD_SETLK, &lock) == 0;
-    }
-    ~ForeignLock()
-    {
-        if (m_fd >= 0)
-            ::close(m_fd);
-    }
-    ForeignLock(const ForeignLock &) = delete;
-    ForeignLock &operator=(const ForeignLock &) = delete;
-
-    bool locked() const { return m_locked; }
-
-private:
-    int m_fd = -1;
-    bool m_locked = false;
-};
+const QString kNoSources = u"Devi inserire dei file da concatenare"_s;
+const QString kNoDestination = u"Devi indicare il nome del file di destinazione"_s;
 
 // Everything on the fake window that a person could see, in one line.
 QString visibleState(FakeForm &form)
 {
     const auto gauge = [&](Gauge which) {
         const GaugeValue &g = form.gauge(which);
-        return QStringLiteral("%1/%2 %3").arg(g.progress()).arg(g.maxValue()).arg(gaugeText(g));
+        return u"%1/%2 %3"_s.arg(g.progress()).arg(g.maxValue()).arg(gaugeText(g));
     };
-    return QStringLiteral("current %1, total %2, status \"%3\", beeps %4, boxes %5")
+    return u"current %1, total %2, status \"%3\", beeps %4, boxes %5"_s
         .arg(gauge(Gauge::Progressione), gauge(Gauge::ProgressioneTotale), form.statusText())
         .arg(form.desktop.beeps)
         .arg(form.desktop.messageBoxes.size() + form.desktop.errorBoxes.size());
@@ -75,7 +49,7 @@ void leaveEarlierRunOnScreen(FakeForm &form)
     form.progressione.setProgress(30);
     form.progressioneTotale.setMaxValue(80);
     form.progressioneTotale.setProgress(20);
-    form.status = QStringLiteral("Pronto");
+    form.status = u"Pronto"_s;
 }
 
 // How the destination looked before a run, to compare with after it.
@@ -126,7 +100,7 @@ void verifyRefused(const QStringList &sources, const QString &destination, const
     const DestinationSnapshot after = DestinationSnapshot::of(destination);
     QVERIFY2(after == before, describe(after).constData());
     QCOMPARE(visibleState(form), screen);
-    QVERIFY2(form.log.isEmpty(), qPrintable(form.log.join(QLatin1Char('\n'))));
+    QVERIFY2(form.log.isEmpty(), qPrintable(form.log.join(u'\n')));
 }
 
 bool makeFifo(const QString &path)
@@ -198,7 +172,7 @@ void ConcatenationChecksTest::missingListOrDestination_data()
     QTest::addColumn<QString>("destination");
     QTest::addColumn<QString>("message");
 
-    const QString out = QStringLiteral("out.txt");
+    const QString out = u"out.txt"_s;
     QTest::newRow("no list, destination given") << false << 0 << out << kNoSources;
     QTest::newRow("empty list, destination given") << true << 0 << out << kNoSources;
     QTest::newRow("no list, no destination") << false << 0 << QString() << kNoSources;
@@ -215,7 +189,7 @@ void ConcatenationChecksTest::missingListOrDestination()
 
     QStringList sources;
     for (int i = 0; i < sourceCount; ++i)
-        sources.append(source(QStringLiteral("s%1.txt").arg(i), i));
+        sources.append(source(u"s%1.txt"_s.arg(i), i));
     const QString destinationPath = destination.isEmpty() ? QString() : path(destination);
     const QStringList before = QDir(m_dir->path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot);
 
@@ -233,7 +207,7 @@ void ConcatenationChecksTest::missingListOrDestination()
 
     QCOMPARE(QDir(m_dir->path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot), before);
     QCOMPARE(visibleState(form), screen);
-    QVERIFY2(form.log.isEmpty(), qPrintable(form.log.join(QLatin1Char('\n'))));
+    QVERIFY2(form.log.isEmpty(), qPrintable(form.log.join(u'\n')));
 }
 
 void ConcatenationChecksTest::blankDestinationIsUsedAsTyped()
@@ -241,14 +215,14 @@ void ConcatenationChecksTest::blankDestinationIsUsedAsTyped()
     const QByteArray first = TestFiles::pattern(300, 1);
     const QByteArray second = TestFiles::pattern(70000, 2);
     FakeForm form;
-    form.entries = {TestFiles::write(m_dir->path(), QStringLiteral("a.txt"), first),
-                    TestFiles::write(m_dir->path(), QStringLiteral("b.txt"), second)};
-    form.destination = QStringLiteral("   ");
+    form.entries
+        = {TestFiles::write(m_dir->path(), u"a.txt"_s, first), TestFiles::write(m_dir->path(), u"b.txt"_s, second)};
+    form.destination = u"   "_s;
     QVERIFY(QDir::setCurrent(m_dir->path()));
 
     QCOMPARE(errorOf([&] { Commands::VaiClick(form, form, form.desktop); }), kNoError);
 
-    QCOMPARE(TestFiles::read(path(QStringLiteral("   "))), first + second);
+    QCOMPARE(TestFiles::read(path(u"   "_s)), first + second);
     QCOMPARE(form.desktop.messageBoxes, QStringList {kDone});
 }
 
@@ -268,34 +242,34 @@ void ConcatenationChecksTest::destinationCannotBeCreated()
 {
     QFETCH(BadDestination, kind);
 
-    const QStringList sources = {source(QStringLiteral("a.txt"), 1), source(QStringLiteral("b.txt"), 2)};
+    const QStringList sources = {source(u"a.txt"_s, 1), source(u"b.txt"_s, 2)};
     const QByteArray sourceBytes = TestFiles::read(sources[0]) + TestFiles::read(sources[1]);
     QString destination;
     std::unique_ptr<ForeignLock> lock;
     switch (kind) {
     case BadDestination::Folder:
-        destination = path(QStringLiteral("folder"));
-        QVERIFY(QDir(m_dir->path()).mkdir(QStringLiteral("folder")));
+        destination = path(u"folder"_s);
+        QVERIFY(QDir(m_dir->path()).mkdir(u"folder"_s));
         break;
     case BadDestination::InMissingFolder:
-        destination = path(QStringLiteral("missing/out.txt"));
+        destination = path(u"missing/out.txt"_s);
         break;
     case BadDestination::ThroughRegularFile:
-        destination = sources[0] + QStringLiteral("/out.txt");
+        destination = sources[0] + u"/out.txt"_s;
         break;
     case BadDestination::Fifo:
-        destination = path(QStringLiteral("fifo"));
+        destination = path(u"fifo"_s);
         QVERIFY(makeFifo(destination));
         break;
     case BadDestination::WriteLocked:
     case BadDestination::ReadLocked:
-        destination = TestFiles::write(m_dir->path(), QStringLiteral("out.txt"), "kept as it was");
+        destination = TestFiles::write(m_dir->path(), u"out.txt"_s, "kept as it was");
         lock = std::make_unique<ForeignLock>(destination, kind == BadDestination::WriteLocked);
         QVERIFY(lock->locked());
         break;
     }
 
-    verifyRefused(sources, destination, QStringLiteral("Cannot create file ") + destination);
+    verifyRefused(sources, destination, u"Cannot create file "_s + destination);
     if (QTest::currentTestFailed())
         return;
     QCOMPARE(TestFiles::read(sources[0]) + TestFiles::read(sources[1]), sourceBytes);
@@ -336,33 +310,32 @@ void ConcatenationChecksTest::sourceCannotBeOpened()
     QFETCH(int, position);
     QFETCH(bool, destinationExists);
 
-    QStringList sources
-        = {source(QStringLiteral("a.txt"), 1), source(QStringLiteral("b.txt"), 2), source(QStringLiteral("c.txt"), 3)};
+    QStringList sources = {source(u"a.txt"_s, 1), source(u"b.txt"_s, 2), source(u"c.txt"_s, 3)};
     if (position == 0)
         sources.removeLast();
     QString bad;
     std::unique_ptr<ForeignLock> lock;
     switch (kind) {
     case BadSource::Missing:
-        bad = path(QStringLiteral("missing.txt"));
+        bad = path(u"missing.txt"_s);
         break;
     case BadSource::Folder:
-        bad = path(QStringLiteral("folder"));
-        QVERIFY(QDir(m_dir->path()).mkdir(QStringLiteral("folder")));
+        bad = path(u"folder"_s);
+        QVERIFY(QDir(m_dir->path()).mkdir(u"folder"_s));
         break;
     case BadSource::Fifo:
         // Opening it to read would wait for a writer: the run must not.
-        bad = path(QStringLiteral("fifo"));
+        bad = path(u"fifo"_s);
         QVERIFY(makeFifo(bad));
         break;
     case BadSource::ThroughRegularFile:
-        bad = sources[0] + QStringLiteral("/x");
+        bad = sources[0] + u"/x"_s;
         break;
     case BadSource::NameTooLong:
-        bad = path(QString(NAME_MAX + 1, QLatin1Char('a')));
+        bad = path(QString(NAME_MAX + 1, u'a'));
         break;
     case BadSource::WriteLocked:
-        bad = source(QStringLiteral("locked.txt"), 4);
+        bad = source(u"locked.txt"_s, 4);
         lock = std::make_unique<ForeignLock>(bad, true);
         QVERIFY(lock->locked());
         break;
@@ -371,11 +344,11 @@ void ConcatenationChecksTest::sourceCannotBeOpened()
     }
     sources[position] = bad;
 
-    const QString destination = path(QStringLiteral("out.txt"));
+    const QString destination = path(u"out.txt"_s);
     if (destinationExists)
-        TestFiles::write(m_dir->path(), QStringLiteral("out.txt"), TestFiles::pattern(5000, 9));
+        TestFiles::write(m_dir->path(), u"out.txt"_s, TestFiles::pattern(5000, 9));
 
-    verifyRefused(sources, destination, QStringLiteral("Cannot open file ") + bad);
+    verifyRefused(sources, destination, u"Cannot open file "_s + bad);
 }
 
 void ConcatenationChecksTest::sourceIsTheDestination_data()
@@ -411,10 +384,10 @@ void ConcatenationChecksTest::sourceIsTheDestination()
     QFETCH(int, position);
     QFETCH(bool, destinationExists);
 
-    QVERIFY(QDir(m_dir->path()).mkdir(QStringLiteral("sub")));
-    const QString destination = path(QStringLiteral("sub/out.txt"));
+    QVERIFY(QDir(m_dir->path()).mkdir(u"sub"_s));
+    const QString destination = path(u"sub/out.txt"_s);
     if (destinationExists)
-        TestFiles::write(path(QStringLiteral("sub")), QStringLiteral("out.txt"), TestFiles::pattern(4321, 5));
+        TestFiles::write(path(u"sub"_s), u"out.txt"_s, TestFiles::pattern(4321, 5));
 
     QString listed;
     switch (spelling) {
@@ -422,30 +395,29 @@ void ConcatenationChecksTest::sourceIsTheDestination()
         listed = destination;
         break;
     case Spelling::DotSegment:
-        listed = path(QStringLiteral("sub/./out.txt"));
+        listed = path(u"sub/./out.txt"_s);
         break;
     case Spelling::DotDotSegment:
-        listed = path(QStringLiteral("sub/../sub/out.txt"));
+        listed = path(u"sub/../sub/out.txt"_s);
         break;
     case Spelling::HardLink:
-        listed = path(QStringLiteral("hard.txt"));
+        listed = path(u"hard.txt"_s);
         QVERIFY(::link(QFile::encodeName(destination).constData(), QFile::encodeName(listed).constData()) == 0);
         break;
     case Spelling::SymbolicLink:
-        listed = path(QStringLiteral("soft.txt"));
+        listed = path(u"soft.txt"_s);
         QVERIFY(QFile::link(destination, listed));
         break;
     case Spelling::RelativeName:
-        QVERIFY(QDir::setCurrent(path(QStringLiteral("sub"))));
-        listed = QStringLiteral("out.txt");
+        QVERIFY(QDir::setCurrent(path(u"sub"_s)));
+        listed = u"out.txt"_s;
         break;
     }
     QStringList sources = {listed};
     if (position > 0)
-        sources = {source(QStringLiteral("a.txt"), 1), listed, source(QStringLiteral("c.txt"), 3)};
+        sources = {source(u"a.txt"_s, 1), listed, source(u"c.txt"_s, 3)};
 
-    verifyRefused(sources, destination,
-                  QStringLiteral("Il file di destinazione è anche uno dei file da concatenare: ") + listed);
+    verifyRefused(sources, destination, u"Il file di destinazione è anche uno dei file da concatenare: "_s + listed);
 }
 
 void ConcatenationChecksTest::firstFailingSourceIsReported_data()
@@ -460,29 +432,28 @@ void ConcatenationChecksTest::firstFailingSourceIsReported()
 {
     QFETCH(bool, missingFirst);
 
-    const QString destination = TestFiles::write(m_dir->path(), QStringLiteral("out.txt"), "old");
-    const QString missing = path(QStringLiteral("missing.txt"));
+    const QString destination = TestFiles::write(m_dir->path(), u"out.txt"_s, "old");
+    const QString missing = path(u"missing.txt"_s);
     FakeForm form;
     form.entries = missingFirst ? QStringList {missing, destination} : QStringList {destination, missing};
     form.destination = destination;
 
     QCOMPARE(errorOf([&] { Commands::VaiClick(form, form, form.desktop); }),
-             missingFirst
-                 ? QStringLiteral("Cannot open file ") + missing
-                 : QStringLiteral("Il file di destinazione è anche uno dei file da concatenare: ") + destination);
+             missingFirst ? u"Cannot open file "_s + missing
+                          : u"Il file di destinazione è anche uno dei file da concatenare: "_s + destination);
     QCOMPARE(TestFiles::read(destination), QByteArray("old"));
 }
 
 void ConcatenationChecksTest::sourceSharedWithAnotherReaderIsJoined()
 {
-    const QString shared = source(QStringLiteral("shared.txt"), 1);
-    const QString other = source(QStringLiteral("other.txt"), 2);
+    const QString shared = source(u"shared.txt"_s, 1);
+    const QString other = source(u"other.txt"_s, 2);
     ForeignLock reader(shared, false);
     QVERIFY(reader.locked());
 
     FakeForm form;
     form.entries = {shared, other, shared};
-    form.destination = path(QStringLiteral("out.txt"));
+    form.destination = path(u"out.txt"_s);
 
     QCOMPARE(errorOf([&] { Commands::VaiClick(form, form, form.desktop); }), kNoError);
     QCOMPARE(TestFiles::read(form.destination),

@@ -1,190 +1,42 @@
 // The join against the machine's limits: a file size limit, a full disk and
-// a source past 4 GiB.
+// a source of 3 GiB.
 //
 // Every run here happens in a forked child. The limits it sets can't all be
-// undone (a mount namespace, a user namespace), and the stream ignores
-// SIGXFSZ once per process: the parent never opens a stream, so each child
-// starts with that still to do and shows whether the stream does it.
+// undone (a mount namespace, a user namespace), and the destination file
+// ignores SIGXFSZ once per process: the parent never opens one, so each
+// child starts with that still to do and shows whether the file does it.
 
+#include "ChildRun.h"
 #include "CommandErrors.h"
-#include "ConcatenationRun.h"
 #include "FakeForm.h"
 #include "JoinConstants.h"
 #include "TestFiles.h"
 
-#include <QDataStream>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QTemporaryDir>
 #include <QTest>
 
-#include <cerrno>
 #include <csignal>
-#include <cstring>
-#include <functional>
 #include <memory>
 
 #include <fcntl.h>
-#include <sched.h>
 #include <sys/mount.h>
-#include <sys/prctl.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/statvfs.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 namespace {
 
-// What a child saw of its run, sent back to the parent through a pipe.
-struct ChildReport
-{
-    // Set when the child could not arrange its case on this machine.
-    QString skipReason;
-    QString error = kNoError;
-    qint64 currentProgress = 0;
-    qint64 currentMax = 0;
-    qint64 totalProgress = 0;
-    qint64 totalMax = 0;
-    QString totalText;
-    QString status;
-    qint64 messageBoxes = 0;
-    // Whatever else a case wants to bring back, by name.
-    QMap<QString, qint64> numbers;
-    QMap<QString, QString> texts;
-};
-
-QDataStream &operator<<(QDataStream &out, const ChildReport &r)
-{
-    return out << r.skipReason << r.error << r.currentProgress << r.currentMax << r.totalProgress << r.totalMax
-               << r.totalText << r.status << r.messageBoxes << r.numbers << r.texts;
-}
-
-QDataStream &operator>>(QDataStream &in, ChildReport &r)
-{
-    return in >> r.skipReason >> r.error >> r.currentProgress >> r.currentMax >> r.totalProgress >> r.totalMax
-        >> r.totalText >> r.status >> r.messageBoxes >> r.numbers >> r.texts;
-}
-
-// Runs the Vai command on the form and reads back what it left on screen.
-ChildReport runVai(FakeForm &form)
-{
-    ChildReport report;
-    report.error = errorOf([&] { Commands::VaiClick(form, form, form.desktop); });
-    report.currentProgress = form.progressione.progress();
-    report.currentMax = form.progressione.maxValue();
-    report.totalProgress = form.progressioneTotale.progress();
-    report.totalMax = form.progressioneTotale.maxValue();
-    report.totalText = gaugeText(form.progressioneTotale);
-    report.status = form.statusText();
-    report.messageBoxes = form.desktop.messageBoxes.size();
-    return report;
-}
-
-bool writeAll(int fd, const QByteArray &bytes)
-{
-    qsizetype done = 0;
-    while (done < bytes.size()) {
-        const ssize_t put = ::write(fd, bytes.constData() + done, static_cast<size_t>(bytes.size() - done));
-        if (put < 0 && errno == EINTR)
-            continue;
-        if (put <= 0)
-            return false;
-        done += put;
-    }
-    return true;
-}
-
-// Runs `body` in a forked child and brings its report back. A child that
-// dies comes back as an error naming the signal or exit code.
-ChildReport inChild(const std::function<ChildReport()> &body)
-{
-    int pipeEnds[2];
-    if (::pipe2(pipeEnds, O_CLOEXEC) != 0)
-        qFatal("pipe2: %s", std::strerror(errno));
-    static_cast<void>(std::fflush(stdout));
-    static_cast<void>(std::fflush(stderr));
-    const pid_t child = ::fork();
-    if (child < 0)
-        qFatal("fork: %s", std::strerror(errno));
-    if (child == 0) {
-        // A parent stopped by its watchdog takes its child along.
-        ::prctl(PR_SET_PDEATHSIG, SIGKILL);
-        ::close(pipeEnds[0]);
-        ChildReport report;
-        try {
-            report = body();
-        } catch (const std::exception &error) {
-            report.error = QStringLiteral("child threw: ") + QString::fromUtf8(error.what());
-        } catch (...) {
-            report.error = QStringLiteral("child threw something");
-        }
-        QByteArray bytes;
-        QDataStream out(&bytes, QIODevice::WriteOnly);
-        out << report;
-        ::_exit(writeAll(pipeEnds[1], bytes) ? 0 : 3);
-    }
-
-    ::close(pipeEnds[1]);
-    QByteArray bytes;
-    char buffer[4096];
-    for (;;) {
-        const ssize_t got = ::read(pipeEnds[0], buffer, sizeof buffer);
-        if (got < 0 && errno == EINTR)
-            continue;
-        if (got <= 0)
-            break;
-        bytes.append(buffer, got);
-    }
-    ::close(pipeEnds[0]);
-    int status = 0;
-    while (::waitpid(child, &status, 0) < 0 && errno == EINTR) { }
-
-    ChildReport report;
-    if (WIFSIGNALED(status)) {
-        report.error = QStringLiteral("child killed by signal %1 (%2)")
-                           .arg(WTERMSIG(status))
-                           .arg(QString::fromUtf8(::strsignal(WTERMSIG(status))));
-    } else if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) {
-        report.error = QStringLiteral("child exited with status %1").arg(WEXITSTATUS(status));
-    } else {
-        QDataStream in(bytes);
-        in >> report;
-    }
-    return report;
-}
-
-QString systemError(const char *what)
-{
-    return QStringLiteral("%1: %2").arg(QString::fromUtf8(what), QString::fromUtf8(std::strerror(errno)));
-}
-
-bool writeSmallFile(const char *path, const QByteArray &text)
-{
-    const int fd = ::open(path, O_WRONLY | O_CLOEXEC);
-    if (fd < 0)
-        return false;
-    const bool ok = writeAll(fd, text);
-    return ::close(fd) == 0 && ok;
-}
-
-// In the child: a mount namespace of its own, owned by a user namespace of
-// its own, and a tmpfs of `bytes` over `folder`. Empty on success, else why not.
+// In the child: a tmpfs of `bytes` over `folder`, in a mount namespace of
+// its own. Empty on success, else why not.
 QString mountSmallTmpfs(const QString &folder, qint64 bytes)
 {
-    const uid_t uid = ::getuid();
-    const gid_t gid = ::getgid();
-    if (::unshare(CLONE_NEWUSER | CLONE_NEWNS) != 0)
-        return systemError("unshare(CLONE_NEWUSER | CLONE_NEWNS)");
-    // Our own ids inside, so files on the new tmpfs can be made.
-    if (!writeSmallFile("/proc/self/setgroups", "deny")
-        || !writeSmallFile("/proc/self/uid_map", QByteArray("0 ") + QByteArray::number(uid) + " 1")
-        || !writeSmallFile("/proc/self/gid_map", QByteArray("0 ") + QByteArray::number(gid) + " 1"))
-        return systemError("writing the id maps");
-    // Nothing mounted here may show in the parent's namespace.
-    if (::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0)
-        return systemError("making mounts private");
+    const QString refused = enterOwnMountNamespace();
+    if (!refused.isEmpty())
+        return refused;
     const QByteArray options = "size=" + QByteArray::number(bytes);
     if (::mount("tmpfs", QFile::encodeName(folder).constData(), "tmpfs", MS_NOSUID | MS_NODEV, options.constData())
         != 0)
@@ -259,17 +111,14 @@ void ConcatenationFaultsTest::fileSizeLimitStopsTheJoin()
 
     const ChildReport report = inChild([&] {
         // As the program would start: the default action of SIGXFSZ ends the
-        // process, unless the stream turns it off as it should. The limit
-        // goes with the child.
+        // process, unless the destination file turns it off as it should.
+        // The limit goes with the child.
         static_cast<void>(std::signal(SIGXFSZ, SIG_DFL));
         struct rlimit fileSize = {};
         ::getrlimit(RLIMIT_FSIZE, &fileSize);
         fileSize.rlim_cur = static_cast<rlim_t>(limit);
-        if (::setrlimit(RLIMIT_FSIZE, &fileSize) != 0) {
-            ChildReport refused;
-            refused.skipReason = systemError("setrlimit(RLIMIT_FSIZE)");
-            return refused;
-        }
+        if (::setrlimit(RLIMIT_FSIZE, &fileSize) != 0)
+            return skipped(systemError("setrlimit(RLIMIT_FSIZE)"));
         return runVai(form);
     });
     if (!report.skipReason.isEmpty())
@@ -317,11 +166,8 @@ void ConcatenationFaultsTest::fullDiskStopsTheJoin()
 
     const ChildReport report = inChild([&] {
         const QString refused = mountSmallTmpfs(disk, 256 * kKiB);
-        if (!refused.isEmpty()) {
-            ChildReport skipped;
-            skipped.skipReason = refused;
-            return skipped;
-        }
+        if (!refused.isEmpty())
+            return skipped(refused);
         ChildReport result = runVai(form);
         // The tmpfs is only seen from in here.
         const QByteArray written = TestFiles::read(form.destination);

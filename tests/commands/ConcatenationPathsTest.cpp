@@ -5,18 +5,19 @@
 
 #include "CommandErrors.h"
 #include "ConcatenationRun.h"
+#include "DestinationFile.h"
 #include "FakeForm.h"
-#include "TFileStream.h"
+#include "ForeignLock.h"
 #include "TestFiles.h"
 
 #include <QFile>
-#include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QTest>
 
 #include <atomic>
 #include <csignal>
 #include <memory>
+#include <optional>
 #include <thread>
 
 #include <fcntl.h>
@@ -25,6 +26,8 @@
 #include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
+
+using namespace Qt::Literals::StringLiterals;
 
 namespace {
 
@@ -50,15 +53,14 @@ public:
         release();
         m_thread.join();
     }
-    FifoPartner(const FifoPartner &) = delete;
-    FifoPartner &operator=(const FifoPartner &) = delete;
+    Q_DISABLE_COPY_MOVE(FifoPartner)
 
     // True once the thread sleeps in its open, waiting for the other end.
     bool waitUntilWaiting() const
     {
         for (int i = 0; i < 500; ++i) {
             if (m_tid != 0) {
-                QFile stat(QStringLiteral("/proc/self/task/%1/stat").arg(m_tid.load()));
+                QFile stat(u"/proc/self/task/%1/stat"_s.arg(m_tid.load()));
                 if (stat.open(QIODevice::ReadOnly)) {
                     const QByteArray line = stat.readAll();
                     const qsizetype end = line.lastIndexOf(')');
@@ -83,14 +85,10 @@ public:
         if (fd < 0)
             return got;
         if (m_role == Role::Writer) {
-            char buffer[64];
-            ssize_t n;
-            while ((n = ::read(fd, buffer, sizeof buffer)) > 0)
-                got.append(buffer, n);
+            got = TestFiles::readAll(fd);
         } else {
-            // What arrives is what the test compares; a short write shows there.
-            [[maybe_unused]] const ssize_t written
-                = ::write(fd, message.constData(), static_cast<size_t>(message.size()));
+            // What arrives is what the test compares; a failed write shows there.
+            static_cast<void>(TestFiles::writeAll(fd, message));
         }
         ::close(fd);
         m_thread.join();
@@ -109,14 +107,10 @@ private:
         m_opened = true;
         if (fd < 0)
             return;
-        if (m_role == Role::Writer) {
-            [[maybe_unused]] const ssize_t written = ::write(fd, kWritten, sizeof kWritten - 1);
-        } else {
-            char buffer[64];
-            ssize_t n;
-            while ((n = ::read(fd, buffer, sizeof buffer)) > 0)
-                m_read.append(buffer, n);
-        }
+        if (m_role == Role::Writer)
+            static_cast<void>(TestFiles::writeAll(fd, QByteArray(kWritten)));
+        else
+            m_read = TestFiles::readAll(fd);
         ::close(fd);
     }
 
@@ -142,15 +136,6 @@ private:
     std::thread m_thread;
 };
 
-// Another copy of the program holding the whole of a file exclusively.
-bool lockExclusively(int fd)
-{
-    struct flock lock = {};
-    lock.l_type = F_WRLCK;
-    lock.l_whence = SEEK_SET;
-    return ::fcntl(fd, F_OFD_SETLK, &lock) == 0;
-}
-
 enum class Interference { AnotherRunLocksIt, ReplacedByAnotherFile };
 
 } // namespace
@@ -173,8 +158,12 @@ private Q_SLOTS:
     void cleanUpLeavesWhatIsNotItsOwn();
     void sourcesBeyondTheDescriptorLimitAreReopened_data();
     void sourcesBeyondTheDescriptorLimitAreReopened();
+    void sourcesBeyondTheDescriptorLimitAreCheckedFirst_data();
+    void sourcesBeyondTheDescriptorLimitAreCheckedFirst();
 
 private:
+    static bool runsUnderDescriptorLimit(FakeForm &form, const QString &error,
+                                         const std::optional<QByteArray> &destination);
     QString path(const QString &name) const { return m_dir->filePath(name); }
 
     std::unique_ptr<QTemporaryDir> m_dir;
@@ -195,7 +184,7 @@ void ConcatenationPathsTest::init()
 
 void ConcatenationPathsTest::cleanup()
 {
-    TFileStream::setCreationHookForTests({});
+    DestinationFile::setCreationHookForTests({});
     m_dir.reset();
 }
 
@@ -214,23 +203,23 @@ void ConcatenationPathsTest::fifoIsNeverOpened()
     QFETCH(FifoPartner::Role, partner);
     QFETCH(int, position);
 
-    const QString fifo = path(QStringLiteral("fifo"));
+    const QString fifo = path(u"fifo"_s);
     QVERIFY(::mkfifo(encoded(fifo).constData(), 0600) == 0);
     FifoPartner other(fifo, partner);
     QVERIFY2(other.waitUntilWaiting(), "the FIFO's partner never started waiting");
 
     FakeForm form;
-    form.destination = path(QStringLiteral("out.bin"));
+    form.destination = path(u"out.bin"_s);
     for (int i = 0; i < (position == 0 ? 1 : 3); ++i) {
-        form.entries.append(TestFiles::write(m_dir->path(), QStringLiteral("s%1").arg(i), TestFiles::pattern(100, i)));
+        form.entries.append(TestFiles::write(m_dir->path(), u"s%1"_s.arg(i), TestFiles::pattern(100, i)));
     }
     QString expected;
     if (position >= 0) {
         form.entries[position] = fifo;
-        expected = QStringLiteral("Cannot open file ") + fifo;
+        expected = u"Cannot open file "_s + fifo;
     } else {
         form.destination = fifo;
-        expected = QStringLiteral("Cannot create file ") + fifo;
+        expected = u"Cannot create file "_s + fifo;
     }
 
     QCOMPARE(errorOf([&] { Commands::VaiClick(form, form, form.desktop); }), expected);
@@ -256,36 +245,31 @@ void ConcatenationPathsTest::cleanUpLeavesWhatIsNotItsOwn()
 {
     QFETCH(Interference, interference);
 
-    const QString destination = path(QStringLiteral("out.bin"));
+    const QString destination = path(u"out.bin"_s);
     const QByteArray theirs = TestFiles::pattern(300, 7);
-    int theirDescriptor = -1;
-    const auto closeTheirs = qScopeGuard([&] {
-        if (theirDescriptor >= 0)
-            ::close(theirDescriptor);
-    });
+    std::unique_ptr<ForeignLock> theirLock;
     bool interfered = false;
     // Right after the run has made the destination, before it locks it.
-    TFileStream::setCreationHookForTests([&](const QString &created) {
+    DestinationFile::setCreationHookForTests([&](const QString &created) {
         if (created != destination)
             return;
         if (interference == Interference::AnotherRunLocksIt) {
-            theirDescriptor = ::open(encoded(created).constData(), O_RDWR | O_CLOEXEC);
-            interfered = theirDescriptor >= 0 && lockExclusively(theirDescriptor)
-                && ::write(theirDescriptor, theirs.constData(), static_cast<size_t>(theirs.size())) == theirs.size();
+            theirLock = std::make_unique<ForeignLock>(created, true);
+            interfered = theirLock->locked() && TestFiles::writeAll(theirLock->descriptor(), theirs);
         } else {
-            const QString other = TestFiles::write(m_dir->path(), QStringLiteral("other.bin"), theirs);
+            const QString other = TestFiles::write(m_dir->path(), u"other.bin"_s, theirs);
             interfered = ::rename(encoded(other).constData(), encoded(created).constData()) == 0;
         }
     });
 
     FakeForm form;
     form.destination = destination;
-    form.entries = {TestFiles::write(m_dir->path(), QStringLiteral("a.bin"), TestFiles::pattern(500, 1))};
-    QString expected = QStringLiteral("Cannot create file ") + destination;
+    form.entries = {TestFiles::write(m_dir->path(), u"a.bin"_s, TestFiles::pattern(500, 1))};
+    QString expected = u"Cannot create file "_s + destination;
     if (interference == Interference::ReplacedByAnotherFile) {
         // The run gets its lock, then gives up on a missing source.
-        form.entries.append(path(QStringLiteral("missing.bin")));
-        expected = QStringLiteral("Cannot open file ") + form.entries.last();
+        form.entries.append(path(u"missing.bin"_s));
+        expected = u"Cannot open file "_s + form.entries.last();
     }
 
     QCOMPARE(errorOf([&] { Commands::VaiClick(form, form, form.desktop); }), expected);
@@ -300,9 +284,9 @@ void ConcatenationPathsTest::sourcesBeyondTheDescriptorLimitAreReopened_data()
     QTest::addColumn<QString>("error");
 
     QTest::newRow("none changes") << -1 << QString();
-    QTest::newRow("a kept source is replaced between the passes") << 3 << QStringLiteral("Cannot open file ");
-    QTest::newRow("a reopened source is replaced between the passes") << 350 << QStringLiteral("Cannot open file ");
-    QTest::newRow("a reopened source is removed between the passes") << -350 << QStringLiteral("Cannot open file ");
+    QTest::newRow("a kept source is replaced between the passes") << 3 << u"Cannot open file "_s;
+    QTest::newRow("a reopened source is replaced between the passes") << 350 << u"Cannot open file "_s;
+    QTest::newRow("a reopened source is removed between the passes") << -350 << u"Cannot open file "_s;
 }
 
 void ConcatenationPathsTest::sourcesBeyondTheDescriptorLimitAreReopened()
@@ -313,11 +297,11 @@ void ConcatenationPathsTest::sourcesBeyondTheDescriptorLimitAreReopened()
     // More sources than the run may keep open under a hard limit of 400.
     constexpr int kSources = 400;
     FakeForm form;
-    form.destination = path(QStringLiteral("out.bin"));
+    form.destination = path(u"out.bin"_s);
     QByteArray expected;
     for (int i = 0; i < kSources; ++i) {
         const QByteArray bytes = TestFiles::pattern(37 + i, i);
-        form.entries.append(TestFiles::write(m_dir->path(), QStringLiteral("s%1").arg(i), bytes));
+        form.entries.append(TestFiles::write(m_dir->path(), u"s%1"_s.arg(i), bytes));
         expected += bytes;
     }
     // A source is copied only while its path still names the file that was
@@ -330,16 +314,62 @@ void ConcatenationPathsTest::sourcesBeyondTheDescriptorLimitAreReopened()
             return;
         const QByteArray name = encoded(form.entries.at(index));
         if (changed > 0) {
-            const QString other = TestFiles::write(m_dir->path(), QStringLiteral("other"), "replacement");
+            const QString other = TestFiles::write(m_dir->path(), u"other"_s, "replacement");
             QVERIFY(::rename(encoded(other).constData(), name.constData()) == 0);
         } else {
             QVERIFY(::unlink(name.constData()) == 0);
         }
     };
 
-    // The hard limit can't be raised again, so the run happens in a child.
+    QVERIFY(runsUnderDescriptorLimit(form, error, error.isEmpty() ? expected : std::optional<QByteArray>()));
+}
+
+void ConcatenationPathsTest::sourcesBeyondTheDescriptorLimitAreCheckedFirst_data()
+{
+    QTest::addColumn<int>("index");
+    QTest::addColumn<bool>("lockedByWriter");
+
+    QTest::newRow("a kept source locked by a writer") << 3 << true;
+    QTest::newRow("a source beyond the limit locked by a writer") << 350 << true;
+    QTest::newRow("a source beyond the limit this process may not read") << 350 << false;
+}
+
+void ConcatenationPathsTest::sourcesBeyondTheDescriptorLimitAreCheckedFirst()
+{
+    QFETCH(int, index);
+    QFETCH(bool, lockedByWriter);
+
+    // Sources the run can't keep open until their turn are still known to be
+    // readable before the destination changes: it is left as it was found.
+    FakeForm form;
+    const QByteArray before = "the destination as it was";
+    form.destination = TestFiles::write(m_dir->path(), u"out.bin"_s, before);
+    for (int i = 0; i < 400; ++i)
+        form.entries.append(TestFiles::write(m_dir->path(), u"s%1"_s.arg(i), TestFiles::pattern(10, i)));
+    const QString &target = form.entries.at(index);
+
+    std::unique_ptr<ForeignLock> writer;
+    if (lockedByWriter) {
+        writer = std::make_unique<ForeignLock>(target, true);
+        QVERIFY(writer->locked());
+    } else {
+        if (::geteuid() == 0)
+            QSKIP("The permission bits don't stop root from reading a file");
+        QVERIFY(::chmod(encoded(target).constData(), 0) == 0);
+    }
+
+    QVERIFY(runsUnderDescriptorLimit(form, u"Cannot open file "_s + target, before));
+}
+
+// Runs the join under a hard descriptor limit of 400, in a child since the
+// limit can't be raised again, and checks its error and, when given, what
+// the destination holds afterwards.
+bool ConcatenationPathsTest::runsUnderDescriptorLimit(FakeForm &form, const QString &error,
+                                                      const std::optional<QByteArray> &destination)
+{
     const pid_t child = ::fork();
-    QVERIFY(child >= 0);
+    if (child < 0)
+        return false;
     if (child == 0) {
         struct rlimit limit = {400, 400};
         if (::setrlimit(RLIMIT_NOFILE, &limit) != 0)
@@ -349,14 +379,12 @@ void ConcatenationPathsTest::sourcesBeyondTheDescriptorLimitAreReopened()
             qWarning("the run in the child said: %s", qPrintable(got));
             ::_exit(1);
         }
-        if (error.isEmpty() && TestFiles::read(form.destination) != expected)
+        if (destination && TestFiles::read(form.destination) != *destination)
             ::_exit(2);
         ::_exit(0);
     }
     int status = 0;
-    QCOMPARE(::waitpid(child, &status, 0), child);
-    QVERIFY(WIFEXITED(status));
-    QCOMPARE(WEXITSTATUS(status), 0);
+    return ::waitpid(child, &status, 0) == child && WIFEXITED(status) && WEXITSTATUS(status) == 0;
 }
 
 QTEST_GUILESS_MAIN(ConcatenationPathsTest)

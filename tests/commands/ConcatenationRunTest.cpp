@@ -3,6 +3,7 @@
 // pass and the copy.
 
 #include "ConcatenationRun.h"
+#include "BlockSizer.h"
 #include "CommandErrors.h"
 #include "FakeForm.h"
 #include "JoinConstants.h"
@@ -15,6 +16,8 @@
 
 #include <algorithm>
 #include <memory>
+
+using namespace Qt::Literals::StringLiterals;
 
 namespace {
 
@@ -39,15 +42,14 @@ struct GaugeReading
     static GaugeReading after(qint64 done, qint64 maxValue)
     {
         const qint64 shown = std::min(done, maxValue);
-        return {shown, maxValue, QString::number(maxValue > 0 ? 100 * shown / maxValue : 0) + QLatin1Char('%')};
+        return {shown, maxValue, QString::number(maxValue > 0 ? 100 * shown / maxValue : 0) + u'%'};
     }
     bool operator==(const GaugeReading &other) const = default;
 };
 
 char *toString(const GaugeReading &reading)
 {
-    return qstrdup(
-        qPrintable(QStringLiteral("%1/%2 (%3)").arg(reading.progress).arg(reading.maxValue).arg(reading.text)));
+    return qstrdup(qPrintable(u"%1/%2 (%3)"_s.arg(reading.progress).arg(reading.maxValue).arg(reading.text)));
 }
 
 // Watches a run block by block: each advance of a gauge must match the bytes
@@ -84,20 +86,22 @@ private:
                 if (m_started++ > 0)
                     sourceEnds.append(GaugeReading::of(m_form.progressione));
                 m_base = written;
-            } else if (value != written - m_base) {
-                faults.append(QStringLiteral("current gauge set to %1 with %2 bytes of the source written")
-                                  .arg(value)
-                                  .arg(written - m_base));
+            } else if (std::min(value, m_form.progressione.maxValue())
+                       != std::min(written - m_base, m_form.progressione.maxValue())) {
+                faults.append(
+                    u"current gauge set to %1 with %2 bytes of the source written"_s.arg(value).arg(written - m_base));
             }
             return;
         }
         if (value == 0)
             return;
         ++blocks;
-        if (value != written)
-            faults.append(QStringLiteral("total gauge set to %1 with %2 bytes written").arg(value).arg(written));
+        // A source that grew stops the gauge at its maximum early.
+        if (std::min(value, m_form.progressioneTotale.maxValue())
+            != std::min(written, m_form.progressioneTotale.maxValue()))
+            faults.append(u"total gauge set to %1 with %2 bytes written"_s.arg(value).arg(written));
         if (m_form.statusText() != kWorking)
-            faults.append(QStringLiteral("status \"%1\" at a block's end").arg(m_form.statusText()));
+            faults.append(u"status \"%1\" at a block's end"_s.arg(m_form.statusText()));
     }
 
     FakeForm &m_form;
@@ -152,8 +156,8 @@ QStringList ConcatenationRunTest::makeSources(const QList<qint64> &sizes)
     QStringList paths;
     for (qsizetype i = 0; i < sizes.size(); ++i) {
         const int seed = static_cast<int>(i) + 1;
-        paths.append(TestFiles::write(m_dir->path(), QStringLiteral("source%1.bin").arg(seed),
-                                      TestFiles::pattern(sizes.at(i), seed)));
+        paths.append(
+            TestFiles::write(m_dir->path(), u"source%1.bin"_s.arg(seed), TestFiles::pattern(sizes.at(i), seed)));
     }
     return paths;
 }
@@ -193,9 +197,9 @@ void ConcatenationRunTest::joinsSourcesInListOrder()
         expected += TestFiles::read(paths.at(index));
     }
     const qint64 total = expected.size();
-    const QString destination = path(QStringLiteral("out.bin"));
+    const QString destination = path(u"out.bin"_s);
     if (existingDestination >= 0)
-        TestFiles::write(m_dir->path(), QStringLiteral("out.bin"), TestFiles::pattern(existingDestination, 99));
+        TestFiles::write(m_dir->path(), u"out.bin"_s, TestFiles::pattern(existingDestination, 99));
 
     FakeForm form;
     list(form, entries, destination);
@@ -206,7 +210,7 @@ void ConcatenationRunTest::joinsSourcesInListOrder()
 
     QCOMPARE(QFileInfo(destination).size(), total);
     QVERIFY(TestFiles::read(destination) == expected);
-    QVERIFY2(watch.faults.isEmpty(), qPrintable(watch.faults.join(QLatin1Char('\n'))));
+    QVERIFY2(watch.faults.isEmpty(), qPrintable(watch.faults.join(u'\n')));
 
     QList<GaugeReading> expectedEnds;
     for (const int index : listed)
@@ -215,9 +219,8 @@ void ConcatenationRunTest::joinsSourcesInListOrder()
     QCOMPARE(GaugeReading::of(form.progressioneTotale), GaugeReading::after(total, total));
 
     // Working while bytes moved, then the acknowledgement, in this order.
-    QCOMPARE(form.log.contains(QStringLiteral("status: ") + kWorking), total > 0);
-    const QStringList ending
-        = {QStringLiteral("beep"), QStringLiteral("status: ") + kDone, QStringLiteral("message: ") + kDone};
+    QCOMPARE(form.log.contains(u"status: "_s + kWorking), total > 0);
+    const QStringList ending = {u"beep"_s, u"status: "_s + kDone, u"message: "_s + kDone};
     QCOMPARE(form.log.mid(form.log.size() - 3), ending);
     QCOMPARE(form.desktop.beeps, 1);
     QVERIFY(form.desktop.errorBoxes.isEmpty());
@@ -266,7 +269,7 @@ void ConcatenationRunTest::sourceChangesBetweenThePasses()
     QString expectedError = kNoError;
     for (qsizetype i = 0; i < contents.size(); ++i) {
         if (i == changed && change == Change::Remove) {
-            expectedError = QStringLiteral("Cannot open file ") + target;
+            expectedError = u"Cannot open file "_s + target;
             break;
         }
         if (i == changed)
@@ -274,7 +277,7 @@ void ConcatenationRunTest::sourceChangesBetweenThePasses()
         expected += contents.at(i);
     }
 
-    const QString destination = path(QStringLiteral("out.bin"));
+    const QString destination = path(u"out.bin"_s);
     FakeForm form;
     list(form, paths, destination);
     BlockWatch watch(form, destination);
@@ -303,7 +306,7 @@ void ConcatenationRunTest::sourceChangesBetweenThePasses()
 
     QCOMPARE(QFileInfo(destination).size(), qint64 {expected.size()});
     QVERIFY(TestFiles::read(destination) == expected);
-    QVERIFY2(watch.faults.isEmpty(), qPrintable(watch.faults.join(QLatin1Char('\n'))));
+    QVERIFY2(watch.faults.isEmpty(), qPrintable(watch.faults.join(u'\n')));
 
     // Each source copied was copied whole, at the size it had by then.
     QList<GaugeReading> expectedEnds;
@@ -346,7 +349,7 @@ void ConcatenationRunTest::sourceShrinksDuringItsCopy()
     for (const qint64 size : sizes)
         measured += size;
 
-    const QString destination = path(QStringLiteral("out.bin"));
+    const QString destination = path(u"out.bin"_s);
     FakeForm form;
     list(form, paths, destination);
     BlockWatch watch(form, destination);
@@ -365,11 +368,11 @@ void ConcatenationRunTest::sourceShrinksDuringItsCopy()
             cut = QFile::resize(paths.at(changed), newSize);
     };
 
-    QCOMPARE(errorOf([&] { Commands::VaiClick(form, form, form.desktop); }), QStringLiteral("Stream read error"));
+    QCOMPARE(errorOf([&] { Commands::VaiClick(form, form, form.desktop); }), u"Stream read error"_s);
     QVERIFY(cut);
 
     QVERIFY(TestFiles::read(destination) == expected);
-    QVERIFY2(watch.faults.isEmpty(), qPrintable(watch.faults.join(QLatin1Char('\n'))));
+    QVERIFY2(watch.faults.isEmpty(), qPrintable(watch.faults.join(u'\n')));
     // Stopped where a byte-by-byte copy would have found the end.
     QCOMPARE(GaugeReading::of(form.progressione), GaugeReading::after(newSize, sizes.at(changed)));
     QCOMPARE(GaugeReading::of(form.progressioneTotale), GaugeReading::after(expected.size(), measured));
@@ -383,7 +386,7 @@ void ConcatenationRunTest::sourceGrowingAsItsCopyStartsKeepsWholeBlocks()
     // just after must still be copied in whole blocks, not a byte at a time.
     const QStringList paths = makeSources({kMiB - 1});
     const QByteArray grown = TestFiles::pattern(256 * kKiB, 99);
-    const QString destination = path(QStringLiteral("out.bin"));
+    const QString destination = path(u"out.bin"_s);
     FakeForm form;
     list(form, paths, destination);
     form.onMaxValue = [&](Gauge gauge, qint64) {
@@ -398,7 +401,8 @@ void ConcatenationRunTest::sourceGrowingAsItsCopyStartsKeepsWholeBlocks()
     QCOMPARE(errorOf([&] { Commands::VaiClick(form, form, form.desktop); }), kNoError);
 
     QCOMPARE(TestFiles::read(destination), TestFiles::read(paths.first()));
-    QVERIFY2(blocks <= 4, qPrintable(QStringLiteral("%1 blocks for 1.25 MiB").arg(blocks)));
+    const qint64 wholeBlocks = (kMiB - 1 + grown.size()) / BlockSizer::kSmallest + 1;
+    QVERIFY2(blocks <= wholeBlocks, qPrintable(u"%1 blocks for 1.25 MiB"_s.arg(blocks)));
 }
 
 QTEST_GUILESS_MAIN(ConcatenationRunTest)

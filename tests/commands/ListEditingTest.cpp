@@ -68,9 +68,13 @@ QStringList acknowledged(const QString &text)
     return {QStringLiteral("beep"), QStringLiteral("status: ") + text};
 }
 
-QStringList deleted(int index)
+// The selected entries leave together, whatever their number.
+QStringList deleted(const QList<int> &rows)
 {
-    return {QStringLiteral("delete %1").arg(index)};
+    QStringList numbers;
+    for (const int row : rows)
+        numbers.append(QString::number(row));
+    return {QStringLiteral("delete ") + numbers.join(QLatin1Char(' '))};
 }
 
 QStringList beep()
@@ -199,12 +203,12 @@ void ListEditingTest::commandsOnTheList_data()
         {.entries = list({"a", "c", "e"}),
          .selected = {},
          .focused = 2,
-         .log = deleted(3) + acknowledged(kSomeDeleted) + deleted(1) + beep()});
+         .log = deleted({1, 3}) + acknowledged(kSomeDeleted) + beep()});
     row("Elimina, the focused entry alone", {.entries = abc(), .selected = {2}, .focused = 2}, {Elimina},
-        {.entries = list({"a", "b"}), .selected = {}, .focused = 1, .log = deleted(2) + acknowledged(kSomeDeleted)});
+        {.entries = list({"a", "b"}), .selected = {}, .focused = 1, .log = deleted({2}) + acknowledged(kSomeDeleted)});
     row("Elimina, a selected entry that is not the focused one", {.entries = abc(), .selected = {0}, .focused = 2},
         {Elimina},
-        {.entries = list({"b", "c"}), .selected = {}, .focused = 1, .log = deleted(0) + acknowledged(kSomeDeleted)});
+        {.entries = list({"b", "c"}), .selected = {}, .focused = 1, .log = deleted({0}) + acknowledged(kSomeDeleted)});
     {
         const Given given {.entries = abc(), .selected = {}, .focused = 1};
         row("Elimina, nothing selected", given, {Elimina}, unchanged(given, acknowledged(kSelectSome)));
@@ -223,10 +227,10 @@ void ListEditingTest::commandsOnTheList_data()
          .focused = 0,
          .destination = QStringLiteral("x.txt"),
          .available = false,
-         .log = deleted(0) + acknowledged(kSomeDeleted)});
+         .log = deleted({0}) + acknowledged(kSomeDeleted)});
 
     // Elimina with every entry selected empties the list but not the window.
-    const QStringList everyEntryDeleted = deleted(1) + acknowledged(kSomeDeleted) + deleted(0) + beep();
+    const QStringList everyEntryDeleted = deleted({0, 1}) + acknowledged(kSomeDeleted) + beep();
     row("Elimina, every entry selected empties the list, the window stays loaded",
         {.entries = list({"a", "b"}), .selected = {0, 1}, .focused = 0}, {Elimina},
         {.entries = {}, .selected = {}, .focused = -1, .log = everyEntryDeleted});
@@ -243,7 +247,7 @@ void ListEditingTest::commandsOnTheList_data()
          .focused = -1,
          .destination = QString(),
          .available = false,
-         .log = deleted(0) + acknowledged(kSomeDeleted) + clearedAll()});
+         .log = deleted({0}) + acknowledged(kSomeDeleted) + clearedAll()});
 
     // Su.
     row("Su, last of three", {.entries = abc(), .selected = {2}, .focused = 2}, {Su},
@@ -327,7 +331,7 @@ void ListEditingTest::commandsOnTheList_data()
     row("Su then Giu puts the entry back", {.entries = abc(), .selected = {2}, .focused = 2}, {Su, Giu},
         {.entries = abc(), .selected = {2}, .focused = 2});
     row("Giu then Elimina deletes the moved entry", {.entries = abc(), .selected = {0}, .focused = 0}, {Giu, Elimina},
-        {.entries = list({"b", "c"}), .selected = {}, .focused = 1, .log = deleted(1) + acknowledged(kSomeDeleted)});
+        {.entries = list({"b", "c"}), .selected = {}, .focused = 1, .log = deleted({1}) + acknowledged(kSomeDeleted)});
 }
 
 void ListEditingTest::commandsOnTheList()

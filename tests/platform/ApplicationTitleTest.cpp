@@ -4,6 +4,8 @@
 
 #include <QTest>
 
+using namespace Qt::Literals::StringLiterals;
+
 class ApplicationTitleTest final : public QObject
 {
     Q_OBJECT
@@ -18,17 +20,15 @@ void ApplicationTitleTest::titleFromExecutablePath_data()
     QTest::addColumn<QString>("path");
     QTest::addColumn<QString>("title");
 
-    QTest::newRow("installed program keeps its lower-case initial")
-        << QStringLiteral("/usr/bin/grelisto") << QStringLiteral("grelisto");
-    QTest::newRow("upper case with an extension") << QStringLiteral("/opt/GRELISTO.bin") << QStringLiteral("Grelisto");
-    QTest::newRow("cut at the first dot") << QStringLiteral("/x/My.prog.exe") << QStringLiteral("My");
-    QTest::newRow("hidden file has no name before its dot") << QStringLiteral("a/b/.hidden") << QString();
-    QTest::newRow("accented capital kept, the rest lowered") << QStringLiteral("/x/ÈGRE") << QStringLiteral("Ègre");
-    QTest::newRow("mixed case after the first letter lowered")
-        << QStringLiteral("/x/GreLISTO") << QStringLiteral("Grelisto");
-    QTest::newRow("bare name") << QStringLiteral("GreListo") << QStringLiteral("Grelisto");
-    QTest::newRow("dot in a folder name only") << QStringLiteral("/home/a.b/Grelisto") << QStringLiteral("Grelisto");
-    QTest::newRow("folder path ending in a slash") << QStringLiteral("/usr/bin/") << QString();
+    QTest::newRow("installed program keeps its lower-case initial") << u"/usr/bin/grelisto"_s << u"grelisto"_s;
+    QTest::newRow("upper case with an extension") << u"/opt/GRELISTO.bin"_s << u"Grelisto"_s;
+    QTest::newRow("cut at the first dot") << u"/x/My.prog.exe"_s << u"My"_s;
+    QTest::newRow("hidden file has no name before its dot") << u"a/b/.hidden"_s << QString();
+    QTest::newRow("accented capital kept, the rest lowered") << u"/x/ÈGRE"_s << u"Ègre"_s;
+    QTest::newRow("mixed case after the first letter lowered") << u"/x/GreLISTO"_s << u"Grelisto"_s;
+    QTest::newRow("bare name") << u"GreListo"_s << u"Grelisto"_s;
+    QTest::newRow("dot in a folder name only") << u"/home/a.b/Grelisto"_s << u"Grelisto"_s;
+    QTest::newRow("folder path ending in a slash") << u"/usr/bin/"_s << QString();
     QTest::newRow("empty path") << QString() << QString();
 }
 

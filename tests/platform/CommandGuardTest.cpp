@@ -10,6 +10,8 @@
 #include <new>
 #include <stdexcept>
 
+using namespace Qt::Literals::StringLiterals;
+
 namespace {
 
 enum class Thrown { Nothing, OurException, StdException, OutOfMemory, SomethingElse };
@@ -54,34 +56,29 @@ void CommandGuardTest::showsWhatTheCommandThrew_data()
     const auto exception = [](const char *name, const QString &message, const QString &shown) {
         QTest::newRow(name) << Thrown::OurException << message << QStringList {shown};
     };
-    exception("letter last gets a full stop", QStringLiteral("abc"), QStringLiteral("abc."));
-    exception("path ending in blank stays", QStringLiteral("path ending in blank "),
-              QStringLiteral("path ending in blank "));
-    exception("hyphen last stays", QStringLiteral("x-"), QStringLiteral("x-"));
-    exception("parenthesis last stays", QStringLiteral("x)"), QStringLiteral("x)"));
-    exception("comma last stays", QStringLiteral("x,"), QStringLiteral("x,"));
-    exception("full stop last stays", QStringLiteral("x."), QStringLiteral("x."));
-    exception("slash last, just after the full stop, gets one", QStringLiteral("x/"), QStringLiteral("x/."));
-    exception("digit last gets a full stop", QStringLiteral("file 3"), QStringLiteral("file 3."));
-    exception("list index message ending in a parenthesis stays", QStringLiteral("List index out of bounds (3)"),
-              QStringLiteral("List index out of bounds (3)"));
+    exception("letter last gets a full stop", u"abc"_s, u"abc."_s);
+    exception("path ending in blank stays", u"path ending in blank "_s, u"path ending in blank "_s);
+    exception("hyphen last stays", u"x-"_s, u"x-"_s);
+    exception("parenthesis last stays", u"x)"_s, u"x)"_s);
+    exception("comma last stays", u"x,"_s, u"x,"_s);
+    exception("full stop last stays", u"x."_s, u"x."_s);
+    exception("slash last, just after the full stop, gets one", u"x/"_s, u"x/."_s);
+    exception("digit last gets a full stop", u"file 3"_s, u"file 3."_s);
+    exception("list index message ending in a parenthesis stays", u"List index out of bounds (3)"_s,
+              u"List index out of bounds (3)"_s);
     exception("empty message stays empty", QString(), QString());
-    exception("accented letter last gets a full stop", QStringLiteral("è"), QStringLiteral("è."));
-    exception("path with a dot inside", QStringLiteral("Cannot open file a.txt"),
-              QStringLiteral("Cannot open file a.txt."));
-    exception("colon and blank last stays",
-              QStringLiteral("Il file di destinazione è anche uno dei file da concatenare: "),
-              QStringLiteral("Il file di destinazione è anche uno dei file da concatenare: "));
+    exception("accented letter last gets a full stop", u"è"_s, u"è."_s);
+    exception("path with a dot inside", u"Cannot open file a.txt"_s, u"Cannot open file a.txt."_s);
+    exception("colon and blank last stays", u"Il file di destinazione è anche uno dei file da concatenare: "_s,
+              u"Il file di destinazione è anche uno dei file da concatenare: "_s);
 
     QTest::newRow("standard exception, its text as UTF-8")
-        << Thrown::StdException << QStringLiteral("disco pieno, perché")
-        << QStringList {QStringLiteral("disco pieno, perché.")};
+        << Thrown::StdException << u"disco pieno, perché"_s << QStringList {u"disco pieno, perché."_s};
     QTest::newRow("standard exception ending in a full stop")
-        << Thrown::StdException << QStringLiteral("done.") << QStringList {QStringLiteral("done.")};
-    QTest::newRow("out of memory") << Thrown::OutOfMemory << QString()
-                                   << QStringList {QStringLiteral("Out of memory.")};
+        << Thrown::StdException << u"done."_s << QStringList {u"done."_s};
+    QTest::newRow("out of memory") << Thrown::OutOfMemory << QString() << QStringList {u"Out of memory."_s};
     QTest::newRow("something that is no exception")
-        << Thrown::SomethingElse << QString() << QStringList {QStringLiteral("Errore inatteso.")};
+        << Thrown::SomethingElse << QString() << QStringList {u"Errore inatteso."_s};
     QTest::newRow("nothing thrown, no box") << Thrown::Nothing << QString() << QStringList();
 }
 
@@ -122,7 +119,7 @@ void CommandGuardTest::failingErrorBoxDoesNotEscape()
     // runGuarded is noexcept: anything escaping would end the program here.
     runGuarded(desktop, [&] {
         ran = true;
-        throw Exception(QStringLiteral("Cannot open file a.txt"));
+        throw Exception(u"Cannot open file a.txt"_s);
     });
     QVERIFY(ran);
     QCOMPARE(desktop.attempts, 1);

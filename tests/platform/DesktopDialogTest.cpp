@@ -8,6 +8,7 @@
 #include "ModalAnswer.h"
 #include "OwnHome.h"
 #include "QtDesktop.h"
+#include "TestFiles.h"
 
 #include <QApplication>
 #include <QDir>
@@ -21,21 +22,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 
-#include <fcntl.h>
 #include <unistd.h>
-
-namespace {
-
-bool writeRaw(const QByteArray &path)
-{
-    const int fd = ::open(path.constData(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-    if (fd < 0)
-        return false;
-    ::close(fd);
-    return true;
-}
-
-} // namespace
 
 class DesktopDialogTest final : public QObject
 {
@@ -76,7 +63,7 @@ void DesktopDialogTest::oddNameReachesTheProgram()
     QVERIFY(dir.isValid());
     const QByteArray folder = QFile::encodeName(dir.path());
     for (const QByteArray &name : names)
-        QVERIFY(writeRaw(folder + '/' + name));
+        QVERIFY(TestFiles::writeRaw(folder + '/' + name, {}));
     const auto removeOddNames = qScopeGuard([&] {
         for (const QByteArray &name : names)
             ::unlink((folder + '/' + name).constData());

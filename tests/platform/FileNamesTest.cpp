@@ -15,14 +15,14 @@
 #include <QTemporaryDir>
 #include <QTest>
 
-#include <cerrno>
 #include <memory>
 #include <optional>
 
 #include <dirent.h>
-#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
+
+using namespace Qt::Literals::StringLiterals;
 
 namespace {
 
@@ -70,8 +70,7 @@ class RawFolder final
 {
 public:
     RawFolder() = default;
-    RawFolder(const RawFolder &) = delete;
-    RawFolder &operator=(const RawFolder &) = delete;
+    Q_DISABLE_COPY_MOVE(RawFolder)
     ~RawFolder()
     {
         if (m_dir.isValid())
@@ -85,36 +84,6 @@ public:
 private:
     QTemporaryDir m_dir;
 };
-
-// Creates a file under the raw name, bypassing every conversion.
-bool writeRaw(const QByteArray &path, const QByteArray &bytes)
-{
-    const int fd = ::open(path.constData(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-    if (fd < 0)
-        return false;
-    const ssize_t written = bytes.isEmpty() ? 0 : ::write(fd, bytes.constData(), static_cast<size_t>(bytes.size()));
-    ::close(fd);
-    return written == bytes.size();
-}
-
-std::optional<QByteArray> readRaw(const QByteArray &path)
-{
-    const int fd = ::open(path.constData(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0)
-        return std::nullopt;
-    QByteArray bytes;
-    char buffer[4096];
-    for (;;) {
-        const ssize_t got = ::read(fd, buffer, sizeof buffer);
-        if (got < 0 && errno == EINTR)
-            continue;
-        if (got <= 0)
-            break;
-        bytes.append(buffer, got);
-    }
-    ::close(fd);
-    return bytes;
-}
 
 } // namespace
 
@@ -157,11 +126,11 @@ void FileNamesTest::bytesSurviveTheRoundTrip_data()
 
     const auto invalid
         = [](const char *name, const QByteArray &bytes, const QString &text) { QTest::newRow(name) << bytes << text; };
-    invalid("Latin-1 accented letter", "caf\xe9", QStringLiteral("caf") + escaped(0xE9));
+    invalid("Latin-1 accented letter", "caf\xe9", u"caf"_s + escaped(0xE9));
     invalid("lone 0xFF", "\xff", escaped(0xFF));
-    invalid("lone continuation byte", "a\x80z", QStringLiteral("a") + escaped(0x80) + QStringLiteral("z"));
+    invalid("lone continuation byte", "a\x80z", u"a"_s + escaped(0x80) + u"z"_s);
     invalid("truncated three-byte sequence", "\xe2\x82", escaped(0xE2) + escaped(0x82));
-    invalid("truncated sequence before ASCII", "\xe2\x82x", escaped(0xE2) + escaped(0x82) + QStringLiteral("x"));
+    invalid("truncated sequence before ASCII", "\xe2\x82x", escaped(0xE2) + escaped(0x82) + u"x"_s);
     invalid("truncated four-byte sequence before a valid one", "\xf0\x9f\x98\xc3\xa8",
             escaped(0xF0) + escaped(0x9F) + escaped(0x98) + utf8("\xc3\xa8"));
     invalid("overlong two-byte slash", "\xc0\xaf", escaped(0xC0) + escaped(0xAF));
@@ -172,7 +141,7 @@ void FileNamesTest::bytesSurviveTheRoundTrip_data()
             escaped(0xF4) + escaped(0x90) + escaped(0x80) + escaped(0x80));
     invalid("lead byte 0xF5", "\xf5\x80\x80\x80", escaped(0xF5) + escaped(0x80) + escaped(0x80) + escaped(0x80));
     invalid("valid and invalid mixed", "caf\xe9 caff\xc3\xa8 \xff\xe6\x97\xa5",
-            QStringLiteral("caf") + escaped(0xE9) + utf8(" caff\xc3\xa8 ") + escaped(0xFF) + utf8("\xe6\x97\xa5"));
+            u"caf"_s + escaped(0xE9) + utf8(" caff\xc3\xa8 ") + escaped(0xFF) + utf8("\xe6\x97\xa5"));
     invalid("emoji after an odd byte", "\xe9\xf0\x9f\x98\x80", escaped(0xE9) + utf8("\xf0\x9f\x98\x80"));
 }
 
@@ -223,7 +192,7 @@ void FileNamesTest::recoverFindsTheNameOnDisk()
         QVERIFY(::mkdir(raw.constData(), 0755) == 0);
     }
     raw += '/' + name;
-    QVERIFY(writeRaw(raw, "x"));
+    QVERIFY(TestFiles::writeRaw(raw, "x"));
 
     const QString lossy = QFile::decodeName(raw);
     QVERIFY(lossy.contains(QChar::ReplacementCharacter));
@@ -238,7 +207,7 @@ void FileNamesTest::recoverFindsARelativeName()
     RawFolder dir;
     QVERIFY(dir.isValid());
     QVERIFY(::mkdir((dir.path() + "/dir\xe9").constData(), 0755) == 0);
-    QVERIFY(writeRaw(dir.path() + "/dir\xe9/f\xff", "x"));
+    QVERIFY(TestFiles::writeRaw(dir.path() + "/dir\xe9/f\xff", "x"));
 
     const QString before = QDir::currentPath();
     QVERIFY(QDir::setCurrent(dir.text()));
@@ -266,8 +235,8 @@ void FileNamesTest::recoverRefusesAnAmbiguousName()
 
     RawFolder dir;
     QVERIFY(dir.isValid());
-    QVERIFY(writeRaw(dir.path() + '/' + first, "1"));
-    QVERIFY(writeRaw(dir.path() + '/' + second, "2"));
+    QVERIFY(TestFiles::writeRaw(dir.path() + '/' + first, "1"));
+    QVERIFY(TestFiles::writeRaw(dir.path() + '/' + second, "2"));
 
     const QString lossy = QFile::decodeName(dir.path() + '/' + first);
     QCOMPARE(QFile::decodeName(dir.path() + '/' + second), lossy);
@@ -280,7 +249,7 @@ void FileNamesTest::recoverLeavesOtherPathsUnchanged_data()
 {
     QTest::addColumn<QString>("path");
 
-    QTest::newRow("ASCII path") << QStringLiteral("/no/such/folder/a.txt");
+    QTest::newRow("ASCII path") << u"/no/such/folder/a.txt"_s;
     QTest::newRow("UTF-8 path") << utf8("/no/such/caff\xc3\xa8/\xe6\x97\xa5\xe6\x9c\xac.txt");
     QTest::newRow("path already holding escaped bytes") << FileNames::decode("/no/such/caf\xe9/\xff");
     QTest::newRow("empty path") << QString();
@@ -306,8 +275,8 @@ void FileNamesTest::joinReachesNamesThatAreNotUtf8()
     const QByteArray destinationName = "destinazione-\xe2\x82.txt";
     const QByteArray first = TestFiles::pattern(70000, 1);
     const QByteArray second = TestFiles::pattern(1234, 2);
-    QVERIFY(writeRaw(folder + '/' + firstName, first));
-    QVERIFY(writeRaw(folder + '/' + secondName, second));
+    QVERIFY(TestFiles::writeRaw(folder + '/' + firstName, first));
+    QVERIFY(TestFiles::writeRaw(folder + '/' + secondName, second));
 
     FakeForm form;
     const QStringList sources {FileNames::decode(folder + '/' + firstName),
@@ -315,16 +284,16 @@ void FileNamesTest::joinReachesNamesThatAreNotUtf8()
     try {
         Commands::Controlla(form, &sources, FileNames::decode(folder + '/' + destinationName));
     } catch (const Exception &e) {
-        QFAIL(qPrintable(QStringLiteral("the join failed: ") + e.message()));
+        QFAIL(qPrintable(u"the join failed: "_s + e.message()));
     }
 
-    const std::optional<QByteArray> joined = readRaw(folder + '/' + destinationName);
+    const std::optional<QByteArray> joined = TestFiles::readRaw(folder + '/' + destinationName);
     QVERIFY(joined.has_value());
     QCOMPARE(*joined, first + second);
     // No other name was made on the way, and the sources are as they were.
     QCOMPARE(rawNames(folder), QSet<QByteArray>({firstName, secondName, destinationName}));
-    QCOMPARE(readRaw(folder + '/' + firstName).value_or(QByteArray()), first);
-    QCOMPARE(readRaw(folder + '/' + secondName).value_or(QByteArray()), second);
+    QCOMPARE(TestFiles::readRaw(folder + '/' + firstName).value_or(QByteArray()), first);
+    QCOMPARE(TestFiles::readRaw(folder + '/' + secondName).value_or(QByteArray()), second);
 }
 
 QTEST_MAIN(FileNamesTest)

@@ -1,7 +1,7 @@
 // The gauge: the percentage it shows for a range and a progress (the bar it
-// paints, what assistive technology reads), the steps the join plans its
-// blocks around, when it paints, and how assistive technology sees it (a
-// progress bar that tells each new percentage).
+// paints, what assistive technology reads), how a new range moves the
+// progress, when it paints, and how assistive technology sees it (a progress
+// bar that tells each new percentage).
 
 #include "TGauge.h"
 #include "EventCounter.h"

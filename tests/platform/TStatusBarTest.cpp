@@ -7,6 +7,8 @@
 #include <QLabel>
 #include <QTest>
 
+using namespace Qt::Literals::StringLiterals;
+
 class TStatusBarTest final : public QObject
 {
     Q_OBJECT
@@ -23,16 +25,16 @@ void TStatusBarTest::newTextIsPaintedAtOnce()
     bar.show();
     QVERIFY(QTest::qWaitForWindowExposed(&bar));
     QCoreApplication::processEvents();
-    auto *panel = bar.findChild<QLabel *>(QStringLiteral("simplePanel"));
+    auto *panel = bar.findChild<QLabel *>(u"simplePanel"_s);
     QVERIFY(panel);
     EventCounter counter(panel, QEvent::Paint);
 
-    bar.setSimpleText(QStringLiteral("Stò elaborando il file: "));
+    bar.setSimpleText(u"Stò elaborando il file: "_s);
     // No event loop ran: a command busy for minutes still shows it.
     QVERIFY(counter.count() >= 1);
-    QCOMPARE(bar.simpleText(), QStringLiteral("Stò elaborando il file: "));
-    QCOMPARE(panel->text(), QStringLiteral("Stò elaborando il file: "));
-    QCOMPARE(bar.accessibleDescription(), QStringLiteral("Stò elaborando il file: "));
+    QCOMPARE(bar.simpleText(), u"Stò elaborando il file: "_s);
+    QCOMPARE(panel->text(), u"Stò elaborando il file: "_s);
+    QCOMPARE(bar.accessibleDescription(), u"Stò elaborando il file: "_s);
 }
 
 void TStatusBarTest::sameTextAgainDoesNothing()
@@ -41,21 +43,21 @@ void TStatusBarTest::sameTextAgainDoesNothing()
     bar.resize(400, 30);
     bar.show();
     QVERIFY(QTest::qWaitForWindowExposed(&bar));
-    bar.setSimpleText(QStringLiteral("Operazione completata"));
+    bar.setSimpleText(u"Operazione completata"_s);
     QCoreApplication::processEvents();
-    auto *panel = bar.findChild<QLabel *>(QStringLiteral("simplePanel"));
+    auto *panel = bar.findChild<QLabel *>(u"simplePanel"_s);
     QVERIFY(panel);
     EventCounter panelPaints(panel, QEvent::Paint);
     EventCounter barPaints(&bar, QEvent::Paint);
 
     for (int i = 0; i < 50; ++i)
-        bar.setSimpleText(QStringLiteral("Operazione completata"));
+        bar.setSimpleText(u"Operazione completata"_s);
     QCOMPARE(panelPaints.count(), 0);
     QCoreApplication::processEvents();
     QCOMPARE(panelPaints.count(), 0);
     QCOMPARE(barPaints.count(), 0);
-    QCOMPARE(bar.simpleText(), QStringLiteral("Operazione completata"));
-    QCOMPARE(bar.accessibleDescription(), QStringLiteral("Operazione completata"));
+    QCOMPARE(bar.simpleText(), u"Operazione completata"_s);
+    QCOMPARE(bar.accessibleDescription(), u"Operazione completata"_s);
 }
 
 QTEST_MAIN(TStatusBarTest)

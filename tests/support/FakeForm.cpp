@@ -53,14 +53,20 @@ void FakeForm::replaceEntry(int index, const QString &text)
     selected[index] = false;
 }
 
-void FakeForm::deleteEntry(int index)
+void FakeForm::deleteSelectedEntries()
 {
-    checkIndex(index);
-    entries.removeAt(index);
-    selected.removeAt(index);
-    if (focused >= entries.size())
-        focused = static_cast<int>(entries.size()) - 1;
-    log.append(QStringLiteral("delete %1").arg(index));
+    // From the last to the first, the focused position kept within the list.
+    QStringList rows;
+    for (auto row = entries.size() - 1; row >= 0; --row) {
+        if (!selected.at(row))
+            continue;
+        entries.removeAt(row);
+        selected.removeAt(row);
+        if (focused >= entries.size())
+            focused = static_cast<int>(entries.size()) - 1;
+        rows.prepend(QString::number(row));
+    }
+    log.append(QStringLiteral("delete ") + rows.join(QLatin1Char(' ')));
 }
 
 void FakeForm::deleteAllEntries()
@@ -93,12 +99,6 @@ void FakeForm::setFocusedPosition(int index)
 int FakeForm::selectedCount() const
 {
     return static_cast<int>(selected.count(true));
-}
-
-bool FakeForm::isSelected(int index) const
-{
-    checkIndex(index);
-    return selected.at(index);
 }
 
 void FakeForm::markSelected(int index)

@@ -28,13 +28,12 @@ public:
     int entryCount() const override;
     QString entry(int index) const override;
     void replaceEntry(int index, const QString &text) override;
-    void deleteEntry(int index) override;
+    void deleteSelectedEntries() override;
     void deleteAllEntries() override;
     void appendEntries(const QStringList &texts) override;
     int focusedPosition() const override;
     void setFocusedPosition(int index) override;
     int selectedCount() const override;
-    bool isSelected(int index) const override;
     void markSelected(int index) override;
     QString destinationText() const override;
     void setDestinationText(const QString &text) override;

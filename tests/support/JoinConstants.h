@@ -6,6 +6,8 @@
 // cases are measured in.
 inline const QString kWorking = QStringLiteral("Stò elaborando il file: ");
 inline const QString kDone = QStringLiteral("Operazione completata");
+// While a detachable medium takes the last bytes.
+inline const QString kFinishing = QStringLiteral("Sto completando la scrittura sul dispositivo, non rimuoverlo");
 // A status text left from before a run, so that whatever the run shows differs.
 inline const QString kBefore = QStringLiteral("Pronto");
 

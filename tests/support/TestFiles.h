@@ -3,6 +3,8 @@
 #include <QByteArray>
 #include <QString>
 
+#include <optional>
+
 // Files for tests, always made inside a folder the test owns.
 namespace TestFiles {
 
@@ -14,5 +16,17 @@ QByteArray pattern(qint64 size, int seed);
 QString write(const QString &folder, const QString &name, const QByteArray &bytes);
 
 QByteArray read(const QString &path);
+
+// The same through the system's own calls, for what Qt would stand in the
+// way of: a name that is not UTF-8, a FIFO, a descriptor the test holds.
+
+// Writes all of `bytes` to `fd`, however many calls that takes; false on an error.
+bool writeAll(int fd, const QByteArray &bytes);
+// Reads `fd` to its end.
+QByteArray readAll(int fd);
+// Creates or replaces the file named by exactly these bytes.
+bool writeRaw(const QByteArray &path, const QByteArray &bytes);
+// The whole file named by exactly these bytes; nothing when it can't be opened.
+std::optional<QByteArray> readRaw(const QByteArray &path);
 
 } // namespace TestFiles

@@ -108,11 +108,14 @@ void DesktopEntryTest::entryNamesTheWindowClass()
         },
         10000);
     QVERIFY2(found,
-             qPrintable(
-                 QStringLiteral("no shown window of the program with a class; last seen: \"%1\"; "
-                                "the program is %2")
-                     .arg(wmClass,
-                          grelisto.state() == QProcess::Running ? QStringLiteral("running") : QStringLiteral("gone"))));
+             qPrintable(QStringLiteral("no shown window of the program with a class; last seen: \"%1\"; "
+                                       "the program is %2")
+                            .arg(wmClass,
+                                 grelisto.state() == QProcess::Running
+                                     ? QStringLiteral("running")
+                                     : QStringLiteral("gone (exit %1, said: %2)")
+                                           .arg(QString::number(grelisto.exitCode()),
+                                                QString::fromLocal8Bit(grelisto.readAllStandardError())))));
     QCOMPARE(m_entry.value(QStringLiteral("StartupWMClass")), match.captured(2));
 }
 

@@ -9,8 +9,10 @@
 // and of the dialogs with what the expected command, and only it, leaves.
 
 #include "TGauge.h"
+#include "TListBox.h"
 #include "TStatusBar.h"
 #include "TestFiles.h"
+#include "WindowCommands.h"
 #include "WindowHarness.h"
 
 #include <QAction>
@@ -20,7 +22,6 @@
 #include <QFileInfo>
 #include <QKeySequence>
 #include <QLineEdit>
-#include <QListWidget>
 #include <QMenu>
 #include <QPushButton>
 #include <QTemporaryDir>
@@ -36,25 +37,11 @@ const QString kClipboardText = QStringLiteral("appunti di prima");
 // The command each button and menu item runs.
 QString commandOf(const QString &trigger)
 {
-    static const QHash<QString, QString> commands = {
-        {QStringLiteral("Aggiungi"), QStringLiteral("AggiungiClick")},
-        {QStringLiteral("Aggiungi1"), QStringLiteral("AggiungiClick")},
-        {QStringLiteral("Sfoglia"), QStringLiteral("SfogliaClick")},
-        {QStringLiteral("Salvaconnome1"), QStringLiteral("SfogliaClick")},
-        {QStringLiteral("Chiudi"), QStringLiteral("ChiudiClick")},
-        {QStringLiteral("Chiudi1"), QStringLiteral("ChiudiClick")},
-        {QStringLiteral("Elimina"), QStringLiteral("EliminaClick")},
-        {QStringLiteral("Elimina1"), QStringLiteral("EliminaClick")},
-        {QStringLiteral("EliminaTutto"), QStringLiteral("EliminaTuttoClick")},
-        {QStringLiteral("Eliminatutto1"), QStringLiteral("EliminaTuttoClick")},
-        {QStringLiteral("Su"), QStringLiteral("SuClick")},
-        {QStringLiteral("Spostasu1"), QStringLiteral("SuClick")},
-        {QStringLiteral("Giu"), QStringLiteral("GiuClick")},
-        {QStringLiteral("Spostagi1"), QStringLiteral("GiuClick")},
-        {QStringLiteral("Vai"), QStringLiteral("VaiClick")},
-        {QStringLiteral("Vai1"), QStringLiteral("VaiClick")},
-    };
-    return commands.value(trigger, QStringLiteral("unknown trigger ") + trigger);
+    for (const WindowCommand &command : kWindowCommands) {
+        if (trigger == QLatin1String(command.button) || trigger == QLatin1String(command.menuItem))
+            return QLatin1String(command.name);
+    }
+    return QStringLiteral("unknown trigger ") + trigger;
 }
 
 const QStringList kStartControls = {QStringLiteral("Aggiungi"), QStringLiteral("Chiudi"), QStringLiteral("ListaFiles")};
@@ -280,7 +267,7 @@ void WindowKeysTest::prepare(const QString &state)
     QVERIFY(state == kStart || state == kLoaded);
     if (state == kLoaded) {
         m_window->addFiles(m_sources);
-        auto *list = m_window->child<QListWidget>(QStringLiteral("ListaFiles"));
+        auto *list = m_window->child<TListBox>(QStringLiteral("ListaFiles"));
         QVERIFY(list);
         list->setCurrentRow(1);
         m_window->form().setDestinationText(m_destination);
@@ -318,10 +305,10 @@ WindowState WindowKeysTest::snapshot() const
     WindowState now;
     now.availableControls.clear();
     TForm1 &form = m_window->form();
-    const auto *list = m_window->child<QListWidget>(QStringLiteral("ListaFiles"));
+    const auto *list = m_window->child<TListBox>(QStringLiteral("ListaFiles"));
     for (int i = 0; i < list->count(); ++i) {
-        now.entries.append(QFileInfo(list->item(i)->text()).fileName());
-        if (list->item(i)->isSelected())
+        now.entries.append(QFileInfo(list->text(i)).fileName());
+        if (list->isSelected(i))
             now.selectedRows.append(i);
     }
     now.currentRow = list->currentRow();

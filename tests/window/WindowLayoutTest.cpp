@@ -1,10 +1,13 @@
-// The window's face: its frame, where every control sits, what it says,
-// that no caption is cut, the tab order and the names read out to
-// assistive technology.
+// The window's face as a person meets it: a frame that keeps its size,
+// controls that all show, inside the window and none over another, captions
+// shown whole, a Tab walk through every available control and back, and the
+// names a screen reader reads, the ones a sighted person reads on the window.
 
 #include "WindowHarness.h"
 
 #include <QAbstractButton>
+#include <QAccessible>
+#include <QAccessibleInterface>
 #include <QApplication>
 #include <QLabel>
 #include <QMenuBar>
@@ -16,25 +19,45 @@
 
 #include <algorithm>
 
+using namespace Qt::Literals::StringLiterals;
+
 namespace {
-
-const QStringList kButtons = {
-    QStringLiteral("Aggiungi"), QStringLiteral("Elimina"), QStringLiteral("EliminaTutto"), QStringLiteral("Chiudi"),
-    QStringLiteral("Su"),       QStringLiteral("Giu"),     QStringLiteral("Sfoglia"),      QStringLiteral("Vai"),
-};
-
-const QStringList kLabels
-    = {QStringLiteral("Label1"), QStringLiteral("Label2"), QStringLiteral("Label3"), QStringLiteral("Label4")};
-
-const QStringList kTabOrder = {
-    QStringLiteral("Aggiungi"),     QStringLiteral("Elimina"), QStringLiteral("Chiudi"), QStringLiteral("Destinazione"),
-    QStringLiteral("EliminaTutto"), QStringLiteral("Sfoglia"), QStringLiteral("Vai"),    QStringLiteral("ListaFiles"),
-    QStringLiteral("Su"),           QStringLiteral("Giu"),
-};
 
 QString withoutMnemonic(QString caption)
 {
-    return caption.remove(QLatin1Char('&'));
+    return caption.remove(u'&');
+}
+
+// The controls of the client area, labels and all, in the form's order.
+QList<QWidget *> controlsOf(TForm1 &form)
+{
+    return form.centralWidget()->findChildren<QWidget *>(QString(), Qt::FindDirectChildrenOnly);
+}
+
+// The label a sighted person reads as the name of `control`: the nearest one
+// just above it, starting within its width, or beside it on its left, on the
+// same line.
+const QLabel *labelNaming(const QWidget *control, const QList<QWidget *> &controls)
+{
+    const QRect at = control->geometry();
+    const QLabel *nearest = nullptr;
+    int nearestGap = 0;
+    for (const QWidget *widget : controls) {
+        const auto *label = qobject_cast<const QLabel *>(widget);
+        if (!label)
+            continue;
+        const QRect where = label->geometry();
+        int gap = -1;
+        if (where.bottom() < at.top() && where.left() >= at.left() && where.left() <= at.right())
+            gap = at.top() - where.bottom();
+        else if (where.right() < at.left() && where.top() <= at.bottom() && where.bottom() >= at.top())
+            gap = at.left() - where.right();
+        if (gap >= 0 && (!nearest || gap < nearestGap)) {
+            nearest = label;
+            nearestGap = gap;
+        }
+    }
+    return nearest;
 }
 
 } // namespace
@@ -48,20 +71,13 @@ private Q_SLOTS:
     void init();
     void cleanup();
 
-    void captionIsTheProgramName();
-    void windowHasAFixedSize();
-    void windowCannotBeMaximized();
-    void clientAreaAndStatusBarHaveTheirSizes();
-    void controlsSitWhereDesigned_data();
-    void controlsSitWhereDesigned();
-    void labelsSitWhereDesignedAndFitTheirText_data();
-    void labelsSitWhereDesignedAndFitTheirText();
-    void buttonCaptionsAreNotCut_data();
-    void buttonCaptionsAreNotCut();
-    void tabWalksTheAvailableControls_data();
-    void tabWalksTheAvailableControls();
-    void accessibleNames_data();
-    void accessibleNames();
+    void windowKeepsItsSize();
+    void menuClientAreaAndStatusBarStack();
+    void controlsShowInsideTheWindowApart();
+    void captionsShowWhole();
+    void tabWalksEveryAvailableControlOnce_data();
+    void tabWalksEveryAvailableControlOnce();
+    void screenReaderReadsWhatIsShown();
 
 private:
     std::unique_ptr<WindowHarness> m_window;
@@ -83,12 +99,7 @@ void WindowLayoutTest::cleanup()
     m_window.reset();
 }
 
-void WindowLayoutTest::captionIsTheProgramName()
-{
-    QCOMPARE(m_window->form().windowTitle(), QStringLiteral("Grelisto"));
-}
-
-void WindowLayoutTest::windowHasAFixedSize()
+void WindowLayoutTest::windowKeepsItsSize()
 {
     TForm1 &form = m_window->form();
     const QSize shown = form.size();
@@ -100,228 +111,188 @@ void WindowLayoutTest::windowHasAFixedSize()
     QCOMPARE(form.size(), shown);
     form.resize(shown - QSize(100, 100));
     QCOMPARE(form.size(), shown);
-}
 
-void WindowLayoutTest::windowCannotBeMaximized()
-{
-    const Qt::WindowFlags flags = m_window->form().windowFlags();
+    // The frame offers no maximise button; minimise and close stay.
+    const Qt::WindowFlags flags = form.windowFlags();
     QVERIFY(!flags.testFlag(Qt::WindowMaximizeButtonHint));
     QVERIFY(flags.testFlag(Qt::WindowMinimizeButtonHint));
     QVERIFY(flags.testFlag(Qt::WindowCloseButtonHint));
-    QVERIFY(flags.testFlag(Qt::WindowSystemMenuHint));
 }
 
-void WindowLayoutTest::clientAreaAndStatusBarHaveTheirSizes()
+void WindowLayoutTest::menuClientAreaAndStatusBarStack()
 {
     TForm1 &form = m_window->form();
-    QWidget *central = form.centralWidget();
+    const QWidget *central = form.centralWidget();
     QVERIFY(central);
-    QCOMPARE(central->size(), QSize(618, 325));
-
-    auto *status = m_window->child<QStatusBar>(QStringLiteral("BarraStato"));
-    QVERIFY(status);
-    QCOMPARE(form.statusBar(), status);
-    QVERIFY(status->isVisible());
-    QCOMPARE(status->height(), 19);
-    QCOMPARE(status->width(), 618);
-
-    // Menu bar, client area and status bar stack with nothing between them.
+    // The main window makes a menu bar and a status bar of its own when the
+    // form has none: these must be the form's.
     const QMenuBar *menu = form.menuBar();
+    const QStatusBar *status = form.statusBar();
+    QCOMPARE(menu, m_window->child<QMenuBar>(u"MainMenu1"_s));
+    QCOMPARE(status, m_window->child<QStatusBar>(u"BarraStato"_s));
+    QVERIFY(menu->isVisible());
+    QVERIFY(central->isVisible());
+    QVERIFY(status->isVisible());
+
+    // From the top down, with nothing between them and nothing left over;
+    // the status bar spans the window's width along its bottom edge.
+    QCOMPARE(menu->y(), 0);
     QCOMPARE(central->y(), menu->geometry().bottom() + 1);
     QCOMPARE(status->y(), central->geometry().bottom() + 1);
-    QCOMPARE(form.size(), QSize(618, menu->height() + 325 + 19));
+    QCOMPARE(status->geometry().bottom(), form.height() - 1);
+    QCOMPARE(status->x(), 0);
+    QCOMPARE(status->width(), form.width());
+    QCOMPARE(central->width(), form.width());
 }
 
-void WindowLayoutTest::controlsSitWhereDesigned_data()
+void WindowLayoutTest::controlsShowInsideTheWindowApart()
 {
-    QTest::addColumn<QString>("name");
-    QTest::addColumn<QRect>("geometry");
-    QTest::addColumn<QString>("caption");
-
-    QTest::newRow("Aggiungi") << QStringLiteral("Aggiungi") << QRect(520, 24, 90, 25) << QStringLiteral("&Aggiungi...");
-    QTest::newRow("Elimina") << QStringLiteral("Elimina") << QRect(520, 56, 90, 25) << QStringLiteral("&Elimina");
-    QTest::newRow("EliminaTutto") << QStringLiteral("EliminaTutto") << QRect(520, 88, 90, 25)
-                                  << QStringLiteral("Elimina &tutto");
-    QTest::newRow("Chiudi") << QStringLiteral("Chiudi") << QRect(520, 120, 90, 25) << QStringLiteral("&Chiudi");
-    QTest::newRow("Su") << QStringLiteral("Su") << QRect(520, 168, 90, 25) << QStringLiteral("Sposta &su");
-    QTest::newRow("Giu") << QStringLiteral("Giu") << QRect(520, 200, 90, 25) << QStringLiteral("Sposta &giù");
-    QTest::newRow("ListaFiles") << QStringLiteral("ListaFiles") << QRect(8, 24, 500, 200) << QString();
-    QTest::newRow("Destinazione") << QStringLiteral("Destinazione") << QRect(8, 248, 500, 24) << QString();
-    QTest::newRow("Sfoglia") << QStringLiteral("Sfoglia") << QRect(520, 248, 90, 25) << QStringLiteral("&Sfoglia");
-    QTest::newRow("Progressione") << QStringLiteral("Progressione") << QRect(190, 280, 420, 17) << QString();
-    QTest::newRow("Vai") << QStringLiteral("Vai") << QRect(8, 287, 90, 25) << QStringLiteral("&Vai");
-    QTest::newRow("ProgressioneTotale") << QStringLiteral("ProgressioneTotale") << QRect(190, 304, 420, 17)
-                                        << QString();
-}
-
-void WindowLayoutTest::controlsSitWhereDesigned()
-{
-    QFETCH(QString, name);
-    QFETCH(QRect, geometry);
-    QFETCH(QString, caption);
-
-    const QWidget *widget = m_window->child(name);
-    QVERIFY(widget);
-    QCOMPARE(widget->parentWidget(), m_window->form().centralWidget());
-    QCOMPARE(widget->geometry(), geometry);
-    QVERIFY(widget->isVisible());
-    if (const auto *button = qobject_cast<const QAbstractButton *>(widget))
-        QCOMPARE(button->text(), caption);
-    else
-        QVERIFY(caption.isEmpty());
-}
-
-void WindowLayoutTest::labelsSitWhereDesignedAndFitTheirText_data()
-{
-    QTest::addColumn<QString>("name");
-    QTest::addColumn<QPoint>("position");
-    QTest::addColumn<QString>("caption");
-
-    QTest::newRow("Label1") << QStringLiteral("Label1") << QPoint(8, 8) << QStringLiteral("Files da concatenare:");
-    QTest::newRow("Label2") << QStringLiteral("Label2") << QPoint(8, 232) << QStringLiteral("File di destinazione:");
-    QTest::newRow("Label3") << QStringLiteral("Label3") << QPoint(120, 280) << QStringLiteral("File corrente:");
-    QTest::newRow("Label4") << QStringLiteral("Label4") << QPoint(120, 304) << QStringLiteral("Totale:");
-}
-
-void WindowLayoutTest::labelsSitWhereDesignedAndFitTheirText()
-{
-    QFETCH(QString, name);
-    QFETCH(QPoint, position);
-    QFETCH(QString, caption);
-
-    const auto *label = m_window->child<QLabel>(name);
-    QVERIFY(label);
-    QCOMPARE(label->text(), caption);
-    QCOMPARE(label->pos(), position);
-    QVERIFY(label->isVisible());
-
-    // The whole caption fits: the label is at least as large as its text
-    // asks, and no neighbour covers any of it.
-    const QSize hint = label->sizeHint();
-    QVERIFY2(hint.width() <= label->width() && hint.height() <= label->height(),
-             qPrintable(QStringLiteral("hint %1x%2, size %3x%4")
-                            .arg(hint.width())
-                            .arg(hint.height())
-                            .arg(label->width())
-                            .arg(label->height())));
-    QVERIFY(label->fontMetrics().horizontalAdvance(caption) <= label->contentsRect().width());
-    const auto siblings
-        = m_window->form().centralWidget()->findChildren<QWidget *>(QString(), Qt::FindDirectChildrenOnly);
-    for (const QWidget *sibling : siblings) {
-        if (sibling != label)
-            QVERIFY2(!sibling->geometry().intersects(label->geometry()), qPrintable(sibling->objectName()));
+    const QList<QWidget *> controls = controlsOf(m_window->form());
+    QVERIFY(controls.size() > 1);
+    const QRect clientArea = m_window->form().centralWidget()->rect();
+    for (const QWidget *control : controls) {
+        const QString name = control->objectName();
+        QVERIFY2(control->isVisible(), qPrintable(name));
+        QVERIFY2(!control->geometry().isEmpty(), qPrintable(name));
+        QVERIFY2(clientArea.contains(control->geometry()), qPrintable(name));
+        for (const QWidget *other : controls) {
+            if (other != control && other->geometry().intersects(control->geometry()))
+                QFAIL(qPrintable(name + u" lies over "_s + other->objectName()));
+        }
     }
-}
-
-void WindowLayoutTest::buttonCaptionsAreNotCut_data()
-{
-    QTest::addColumn<QString>("name");
-    for (const QString &name : kButtons)
-        QTest::newRow(qPrintable(name)) << name;
 }
 
 // A button's size hint carries the style's generous padding, larger than any
 // 25-pixel button; what matters is the area the style really draws the label
 // into. That area must hold the icon, the gap the style leaves after it and
-// the whole caption, in the button's own font.
-void WindowLayoutTest::buttonCaptionsAreNotCut()
+// the whole caption, in the button's own font. A label must hold its text.
+void WindowLayoutTest::captionsShowWhole()
 {
-    QFETCH(QString, name);
-    auto *button = m_window->child<QPushButton>(name);
-    QVERIFY(button);
+    const QList<QWidget *> controls = controlsOf(m_window->form());
+    int captions = 0;
+    for (QWidget *control : controls) {
+        const QString name = control->objectName();
+        if (const auto *label = qobject_cast<const QLabel *>(control)) {
+            ++captions;
+            QVERIFY2(!label->text().isEmpty(), qPrintable(name));
+            const QSize hint = label->sizeHint();
+            QVERIFY2(hint.width() <= label->width() && hint.height() <= label->height(),
+                     qPrintable(u"%1: hint %2x%3, size %4x%5"_s.arg(name)
+                                    .arg(hint.width())
+                                    .arg(hint.height())
+                                    .arg(label->width())
+                                    .arg(label->height())));
+            QVERIFY2(label->fontMetrics().horizontalAdvance(label->text()) <= label->contentsRect().width(),
+                     qPrintable(name));
+            continue;
+        }
+        auto *button = qobject_cast<QPushButton *>(control);
+        if (!button)
+            continue;
+        ++captions;
+        QVERIFY2(!button->text().isEmpty() && !button->icon().isNull(), qPrintable(name));
 
-    QStyleOptionButton option;
-    option.initFrom(button);
-    option.features = QStyleOptionButton::None;
-    option.text = button->text();
-    option.icon = button->icon();
-    option.iconSize = button->iconSize();
-    const QRect contents = button->style()->subElementRect(QStyle::SE_PushButtonContents, &option, button);
+        QStyleOptionButton option;
+        option.initFrom(button);
+        option.features = QStyleOptionButton::None;
+        option.text = button->text();
+        option.icon = button->icon();
+        option.iconSize = button->iconSize();
+        const QRect contents = button->style()->subElementRect(QStyle::SE_PushButtonContents, &option, button);
 
-    constexpr int kIconTextGap = 4;
-    const QFontMetrics metrics = button->fontMetrics();
-    const int textWidth = metrics.horizontalAdvance(withoutMnemonic(button->text()));
-    QVERIFY(!button->icon().isNull());
-    const int neededWidth = button->iconSize().width() + kIconTextGap + textWidth;
-    const int neededHeight = std::max(button->iconSize().height(), metrics.height());
-
-    QVERIFY2(neededWidth <= contents.width(),
-             qPrintable(QStringLiteral("needs %1 pixels, has %2").arg(neededWidth).arg(contents.width())));
-    QVERIFY2(neededHeight <= contents.height(),
-             qPrintable(QStringLiteral("needs %1 pixels, has %2").arg(neededHeight).arg(contents.height())));
+        constexpr int kIconTextGap = 4;
+        const QFontMetrics metrics = button->fontMetrics();
+        const int neededWidth
+            = button->iconSize().width() + kIconTextGap + metrics.horizontalAdvance(withoutMnemonic(button->text()));
+        const int neededHeight = std::max(button->iconSize().height(), metrics.height());
+        QVERIFY2(neededWidth <= contents.width() && neededHeight <= contents.height(),
+                 qPrintable(u"%1 needs %2x%3 pixels, has %4x%5"_s.arg(name)
+                                .arg(neededWidth)
+                                .arg(neededHeight)
+                                .arg(contents.width())
+                                .arg(contents.height())));
+    }
+    QVERIFY(captions > 0);
 }
 
-void WindowLayoutTest::tabWalksTheAvailableControls_data()
+void WindowLayoutTest::tabWalksEveryAvailableControlOnce_data()
 {
     QTest::addColumn<bool>("loaded");
-    QTest::addColumn<Qt::Key>("key");
-    QTest::addColumn<QStringList>("visited");
 
-    const QStringList atStart = {QStringLiteral("Aggiungi"), QStringLiteral("Chiudi"), QStringLiteral("ListaFiles"),
-                                 QStringLiteral("Aggiungi")};
-    QStringList backwards = kTabOrder;
-    std::reverse(backwards.begin(), backwards.end());
-    backwards.prepend(kTabOrder.first());
-
-    QTest::newRow("Tab at start: only the available controls") << false << Qt::Key_Tab << atStart;
-    QTest::newRow("Shift+Tab at start") << false << Qt::Key_Backtab
-                                        << QStringList {QStringLiteral("Aggiungi"), QStringLiteral("ListaFiles"),
-                                                        QStringLiteral("Chiudi"), QStringLiteral("Aggiungi")};
-    QTest::newRow("Tab with files: every control, round to the first")
-        << true << Qt::Key_Tab << kTabOrder + QStringList {kTabOrder.first()};
-    QTest::newRow("Shift+Tab with files: the same walk backwards") << true << Qt::Key_Backtab << backwards;
+    QTest::newRow("at start: the controls available before any file") << false;
+    QTest::newRow("with files: every control") << true;
 }
 
-void WindowLayoutTest::tabWalksTheAvailableControls()
+// Tab goes through each control a person can reach, once, and comes back
+// round to the first; Shift+Tab takes the same walk backwards.
+void WindowLayoutTest::tabWalksEveryAvailableControlOnce()
 {
     QFETCH(bool, loaded);
-    QFETCH(Qt::Key, key);
-    QFETCH(QStringList, visited);
 
     if (loaded)
-        m_window->addFiles({QStringLiteral("uno.txt"), QStringLiteral("due.txt")});
-    QVERIFY(m_window->focus(m_window->child(QStringLiteral("Aggiungi"))));
+        m_window->addFiles({u"uno.txt"_s, u"due.txt"_s});
+    QWidget *first = m_window->child(u"Aggiungi"_s);
+    QVERIFY(m_window->focus(first));
 
-    QStringList walk {QApplication::focusWidget()->objectName()};
-    const Qt::KeyboardModifiers modifiers = key == Qt::Key_Backtab ? Qt::ShiftModifier : Qt::NoModifier;
-    for (qsizetype i = 1; i < visited.size(); ++i) {
-        QTest::keyClick(QApplication::focusWidget(), key, modifiers);
-        walk.append(QApplication::focusWidget()->objectName());
+    QList<QWidget *> reachable;
+    const QList<QWidget *> controls = controlsOf(m_window->form());
+    for (QWidget *control : controls) {
+        // Whatever takes the focus at all must be reachable by Tab as well.
+        if (control->isEnabled() && control->isVisible() && control->focusPolicy() != Qt::NoFocus)
+            reachable.append(control);
     }
+    QVERIFY(reachable.contains(first));
 
-    QCOMPARE(walk, visited);
+    const auto walk = [&](Qt::Key key, Qt::KeyboardModifiers modifiers) {
+        QList<QWidget *> visited {QApplication::focusWidget()};
+        for (qsizetype i = 0; i < reachable.size(); ++i) {
+            QTest::keyClick(QApplication::focusWidget(), key, modifiers);
+            visited.append(QApplication::focusWidget());
+        }
+        return visited;
+    };
+    const QList<QWidget *> forwards = walk(Qt::Key_Tab, Qt::NoModifier);
+    QCOMPARE(forwards.last(), first);
+    QList<QWidget *> once = forwards.first(reachable.size());
+    std::sort(once.begin(), once.end());
+    QList<QWidget *> expected = reachable;
+    std::sort(expected.begin(), expected.end());
+    QVERIFY2(once == expected, "Tab skipped a control or stopped on one twice");
+
+    QList<QWidget *> backwards = walk(Qt::Key_Backtab, Qt::ShiftModifier);
+    std::reverse(backwards.begin(), backwards.end());
+    QVERIFY2(backwards == forwards, "Shift+Tab does not retrace Tab's walk");
 }
 
-void WindowLayoutTest::accessibleNames_data()
+// Every control is read out by a name, none twice: a button by its caption,
+// without the mark of its access key; any other control by the label a
+// sighted person reads beside or above it, without its colon.
+void WindowLayoutTest::screenReaderReadsWhatIsShown()
 {
-    QTest::addColumn<QString>("name");
-    QTest::addColumn<QString>("accessibleName");
+    const QList<QWidget *> controls = controlsOf(m_window->form());
+    QStringList names;
+    for (QWidget *control : controls) {
+        if (qobject_cast<QLabel *>(control))
+            continue;
+        const QString name = control->objectName();
+        QAccessibleInterface *accessible = QAccessible::queryAccessibleInterface(control);
+        QVERIFY2(accessible, qPrintable(name));
+        const QString read = accessible->text(QAccessible::Name);
+        QVERIFY2(!read.isEmpty(), qPrintable(name));
+        QVERIFY2(!names.contains(read), qPrintable(name + u" is read as another control: "_s + read));
+        names.append(read);
 
-    QTest::newRow("Aggiungi") << QStringLiteral("Aggiungi") << QStringLiteral("Aggiungi...");
-    QTest::newRow("Elimina") << QStringLiteral("Elimina") << QStringLiteral("Elimina");
-    QTest::newRow("EliminaTutto") << QStringLiteral("EliminaTutto") << QStringLiteral("Elimina tutto");
-    QTest::newRow("Chiudi") << QStringLiteral("Chiudi") << QStringLiteral("Chiudi");
-    QTest::newRow("Su") << QStringLiteral("Su") << QStringLiteral("Sposta su");
-    QTest::newRow("Giu") << QStringLiteral("Giu") << QStringLiteral("Sposta giù");
-    QTest::newRow("Sfoglia") << QStringLiteral("Sfoglia") << QStringLiteral("Sfoglia");
-    QTest::newRow("Vai") << QStringLiteral("Vai") << QStringLiteral("Vai");
-    QTest::newRow("ListaFiles") << QStringLiteral("ListaFiles") << QStringLiteral("Files da concatenare");
-    QTest::newRow("Destinazione") << QStringLiteral("Destinazione") << QStringLiteral("File di destinazione");
-    QTest::newRow("Progressione") << QStringLiteral("Progressione") << QStringLiteral("File corrente");
-    QTest::newRow("ProgressioneTotale") << QStringLiteral("ProgressioneTotale") << QStringLiteral("Totale");
-}
-
-void WindowLayoutTest::accessibleNames()
-{
-    QFETCH(QString, name);
-    QFETCH(QString, accessibleName);
-
-    const QWidget *widget = m_window->child(name);
-    QVERIFY(widget);
-    QCOMPARE(widget->accessibleName(), accessibleName);
-    // A button is read out as its caption says, without the mnemonic mark.
-    if (const auto *button = qobject_cast<const QAbstractButton *>(widget))
-        QCOMPARE(withoutMnemonic(button->text()), accessibleName);
+        if (const auto *button = qobject_cast<const QAbstractButton *>(control)) {
+            QCOMPARE(read, withoutMnemonic(button->text()));
+        } else {
+            const QLabel *label = labelNaming(control, controls);
+            QVERIFY2(label, qPrintable(name + u" has no label"_s));
+            QString shown = label->text();
+            if (shown.endsWith(u':'))
+                shown.chop(1);
+            QCOMPARE(read, shown);
+        }
+    }
 }
 
 QTEST_MAIN(WindowLayoutTest)

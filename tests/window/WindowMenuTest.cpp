@@ -4,6 +4,7 @@
 // underlined letter of an item runs its command.
 
 #include "ItalianTranslations.h"
+#include "TListBox.h"
 #include "TStatusBar.h"
 #include "WindowHarness.h"
 
@@ -13,7 +14,6 @@
 #include <QCoreApplication>
 #include <QFileInfo>
 #include <QLibraryInfo>
-#include <QListWidget>
 #include <QLocale>
 #include <QMenu>
 #include <QMenuBar>
@@ -231,7 +231,7 @@ void WindowMenuTest::itemLetterRunsItsCommand()
 
     if (loaded) {
         m_window->addFiles(kThreeFiles);
-        m_window->child<QListWidget>(QStringLiteral("ListaFiles"))->setCurrentRow(1);
+        m_window->child<TListBox>(QStringLiteral("ListaFiles"))->setCurrentRow(1);
     }
     m_window->desktop.openAnswers = {QStringList {QStringLiteral("/dati/nuovo.txt")}};
     m_window->desktop.saveAnswers = {QStringLiteral("/dati/uniti.txt")};

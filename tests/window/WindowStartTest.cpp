@@ -2,13 +2,13 @@
 // focus is, and what the reset does to the controls that depend on the list.
 
 #include "TGauge.h"
+#include "TListBox.h"
 #include "TStatusBar.h"
 #include "WindowHarness.h"
 
 #include <QAction>
 #include <QApplication>
 #include <QLineEdit>
-#include <QListWidget>
 #include <QMenuBar>
 #include <QPushButton>
 #include <QTest>
@@ -80,7 +80,7 @@ void WindowStartTest::cleanup()
 
 void WindowStartTest::listDestinationAndStatusAreEmpty()
 {
-    const auto *list = m_window->child<QListWidget>(QStringLiteral("ListaFiles"));
+    const auto *list = m_window->child<TListBox>(QStringLiteral("ListaFiles"));
     const auto *destination = m_window->child<QLineEdit>(QStringLiteral("Destinazione"));
     const auto *status = m_window->child<TStatusBar>(QStringLiteral("BarraStato"));
     QVERIFY(list && destination && status);
@@ -186,7 +186,7 @@ void WindowStartTest::resetLeavesListAndMenuAlone()
 
     m_window->form().FormCreate();
 
-    const auto *list = m_window->child<QListWidget>(QStringLiteral("ListaFiles"));
+    const auto *list = m_window->child<TListBox>(QStringLiteral("ListaFiles"));
     QVERIFY(list);
     QCOMPARE(list->count(), 2);
     QVERIFY(list->isEnabled());

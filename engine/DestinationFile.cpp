@@ -1,0 +1,196 @@
+#include "DestinationFile.h"
+
+#include "Exception.h"
+#include "FileNames.h"
+#include "StorageMedium.h"
+#include "SystemCalls.h"
+
+#include <cerrno>
+#include <csignal>
+#include <mutex>
+
+#include <fcntl.h>
+#include <sys/statfs.h>
+#include <unistd.h>
+
+namespace {
+
+[[noreturn]] void cannotCreate(const char *call, const QString &path)
+{
+    SystemCalls::logFailure(call, path);
+    throw Exception(QStringLiteral("Cannot create file %1").arg(path));
+}
+
+[[noreturn]] void writeError(const char *call, const QString &path)
+{
+    SystemCalls::logFailure(call, path);
+    throw Exception(QStringLiteral("Stream write error"));
+}
+
+// A file larger than the size limit must turn into a write error, not
+// kill the program.
+void ignoreFileSizeSignal()
+{
+    static std::once_flag once;
+    std::call_once(once, [] { static_cast<void>(std::signal(SIGXFSZ, SIG_IGN)); });
+}
+
+std::function<void(const QString &)> &creationHook()
+{
+    static std::function<void(const QString &)> hook;
+    return hook;
+}
+
+} // namespace
+
+DestinationFile::DestinationFile(const QString &path)
+    : m_path(path)
+{
+    ignoreFileSizeSignal();
+    const QByteArray name = FileNames::encode(path);
+    if (name.isEmpty())
+        throw Exception(QStringLiteral("Cannot create file %1").arg(path));
+
+    // O_EXCL first, so that we know whether the file is ours to remove if
+    // the run gives up before writing; O_EXCL never opens what is there.
+    // Then an existing file, untouched, once a look has shown it is a
+    // regular one: opening a FIFO would hand its reader an end of file.
+    constexpr int kFlags = O_RDWR | O_NONBLOCK | O_NOCTTY;
+    m_created = true;
+    int fd = SystemCalls::open(name, kFlags | O_CREAT | O_EXCL, 0666);
+    if (fd < 0 && errno == EEXIST) {
+        m_created = false;
+        struct stat looked = {};
+        if (::stat(name.constData(), &looked) != 0)
+            cannotCreate("stat", path);
+        if (!S_ISREG(looked.st_mode)) {
+            errno = EINVAL;
+            cannotCreate("not a regular file", path);
+        }
+        fd = SystemCalls::open(name, kFlags);
+    }
+    if (fd < 0)
+        cannotCreate("open", path);
+
+    if (m_created && creationHook())
+        creationHook()(path);
+
+    // A file we created but could not lock is left alone: whoever holds the
+    // lock opened it after us and may be writing it now.
+    struct stat info = {};
+    if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode) || !SystemCalls::lockWholeFile(fd, F_WRLCK)) {
+        SystemCalls::logFailure("lock", path);
+        SystemCalls::closeQuietly(fd);
+        throw Exception(QStringLiteral("Cannot create file %1").arg(path));
+    }
+    m_fd = fd;
+    m_identity = FileIdentity::of(info);
+    struct statfs fileSystem = {};
+    const bool served = ::fstatfs(fd, &fileSystem) == 0 && StorageMedium::isServed(fileSystem.f_type);
+    m_aliases.emplace(name, info, m_created, served);
+    m_detachable = StorageMedium::isDetachable(fd);
+}
+
+bool DestinationFile::isReachedBy(const QByteArray &name, const struct stat &info)
+{
+    return FileIdentity::of(info) == m_identity || m_aliases->isDestination(name, info);
+}
+
+bool DestinationFile::sendTowardsDevice(qint64 bytes)
+{
+    if (!m_detachable || !m_rangeSync || bytes <= 0)
+        return true;
+    const auto syncRange = [this](qint64 from, qint64 count, unsigned int how) {
+        int result;
+        do {
+            result = ::sync_file_range(m_fd, from, count, how);
+        } while (result < 0 && errno == EINTR);
+        // A file system that has no writeback by ranges leaves it all to
+        // the wait on closing.
+        if (result != 0 && (errno == ENOSYS || errno == EINVAL || errno == ESPIPE || errno == EOPNOTSUPP)) {
+            m_rangeSync = false;
+            return true;
+        }
+        if (result != 0)
+            SystemCalls::logFailure("sync_file_range", m_path);
+        return result == 0;
+    };
+
+    // The bytes sent before these are waited for: no more than a block's
+    // worth ever waits in the page cache.
+    const qint64 start = m_sent;
+    m_sent += bytes;
+    if (m_settled < start) {
+        if (!syncRange(m_settled, start - m_settled,
+                       SYNC_FILE_RANGE_WAIT_BEFORE | SYNC_FILE_RANGE_WRITE | SYNC_FILE_RANGE_WAIT_AFTER))
+            return false;
+        m_settled = start;
+    }
+    return !m_rangeSync || syncRange(start, bytes, SYNC_FILE_RANGE_WRITE);
+}
+
+DestinationFile::~DestinationFile()
+{
+    SystemCalls::closeQuietly(m_fd);
+}
+
+void DestinationFile::truncate()
+{
+    // An empty file is left alone: on ext4 a truncation to zero marks the
+    // file for a flush of all its data when it is closed (the safeguard for
+    // programs that rewrite a file in place), a wait the join need not pay
+    // for a destination it has just created.
+    struct stat info = {};
+    if (::fstat(m_fd, &info) != 0)
+        writeError("fstat", m_path);
+    if (info.st_size != 0) {
+        int result;
+        do {
+            result = ::ftruncate(m_fd, 0);
+        } while (result < 0 && errno == EINTR);
+        if (result != 0)
+            writeError("ftruncate", m_path);
+    }
+    if (::lseek(m_fd, 0, SEEK_SET) != 0)
+        writeError("lseek", m_path);
+}
+
+void DestinationFile::discard() noexcept
+{
+    if (m_fd < 0)
+        return;
+    // Removed while still locked, so no cooperating opener sees it half-made,
+    // and only while the path still names it: a file put in its place since
+    // is someone else's.
+    if (m_created) {
+        const QByteArray name = FileNames::encode(m_path);
+        struct stat info = {};
+        if (::stat(name.constData(), &info) == 0 && FileIdentity::of(info) == m_identity)
+            ::unlink(name.constData());
+    }
+    SystemCalls::closeQuietly(std::exchange(m_fd, -1));
+}
+
+void DestinationFile::close()
+{
+    if (m_fd >= 0 && m_detachable) {
+        int result;
+        do {
+            result = ::fdatasync(m_fd);
+        } while (result < 0 && errno == EINTR);
+        if (result != 0) {
+            const int error = errno;
+            SystemCalls::closeQuietly(std::exchange(m_fd, -1));
+            errno = error;
+            writeError("fdatasync", m_path);
+        }
+    }
+    const int fd = std::exchange(m_fd, -1);
+    if (fd >= 0 && ::close(fd) != 0)
+        writeError("close", m_path);
+}
+
+void DestinationFile::setCreationHookForTests(std::function<void(const QString &)> hook)
+{
+    creationHook() = std::move(hook);
+}

@@ -1,0 +1,80 @@
+#pragma once
+
+#include "DestinationAliases.h"
+#include "FileIdentity.h"
+
+#include <QString>
+
+#include <functional>
+#include <optional>
+
+// The file the join writes. It is opened without being emptied and held
+// under an exclusive lock for the whole run, so that the checks can still
+// give up and leave it as it was found (discard); once they pass it is
+// emptied (truncate), written by BlockCopy, and closed with its errors.
+// The lock is an open-file-description lock: it holds against this run's
+// own source opens as well as against other cooperating openers.
+//
+// On a detachable medium (StorageMedium: a stick, a card, a disk on USB, a
+// file system served by FUSE or over a network) the bytes are sent on to
+// the device as they are written, and closing waits until the device holds
+// them all: someone who is told the join is done may pull the stick at once.
+// The machine's own disks are left to write back in their own time.
+class DestinationFile
+{
+public:
+    // Opens the file for reading and writing, creating it when it is missing
+    // but never truncating it; refuses anything but a regular file. Throws
+    // "Cannot create file %1".
+    explicit DestinationFile(const QString &path);
+    ~DestinationFile();
+    Q_DISABLE_COPY_MOVE(DestinationFile)
+
+    const QString &path() const { return m_path; }
+    int descriptor() const { return m_fd; }
+
+    // Whether the file a source's path leads to, where stat() found `info`,
+    // is this one: the same device and inode, or another spelling of this
+    // file's name on a file system that numbers spellings apart.
+    bool isReachedBy(const QByteArray &name, const struct stat &info);
+
+    // Whether closing waits for the device to hold every byte.
+    bool waitsForDevice() const { return m_detachable; }
+
+    // Tells the file that `bytes` more were written at its end. On a
+    // detachable medium they set off for the device, and the bytes written
+    // before them are waited for, so that the copy keeps the device's pace
+    // and the wait on closing is short. False, with errno set, when the
+    // device reports an error.
+    bool sendTowardsDevice(qint64 bytes);
+
+    // Empties the file and rewinds it. Throws "Stream write error".
+    void truncate();
+
+    // Gives up before a byte is written: removes the file when this run made
+    // it, but only while the path still names it; an existing file is left
+    // as it was found.
+    void discard() noexcept;
+
+    // Closes the file, first waiting, on a detachable medium, until the
+    // device holds every byte. An error the system reports on either throws
+    // "Stream write error", since written data may be lost with it.
+    void close();
+
+    // For tests: called with the path right after a destination has been
+    // created and before it is locked, where another opener may come in.
+    static void setCreationHookForTests(std::function<void(const QString &)> hook);
+
+private:
+    int m_fd = -1;
+    QString m_path;
+    bool m_created = false;
+    FileIdentity m_identity;
+    std::optional<DestinationAliases> m_aliases;
+    bool m_detachable = false;
+    // Writeback by ranges, where the file system offers it: the bytes sent
+    // towards the device and those known to be there.
+    bool m_rangeSync = true;
+    qint64 m_sent = 0;
+    qint64 m_settled = 0;
+};

@@ -1,0 +1,93 @@
+#include "Join.h"
+
+#include "BlockCopy.h"
+#include "BlockSizer.h"
+#include "DescriptorAllowance.h"
+#include "DestinationFile.h"
+#include "Exception.h"
+#include "SightCheck.h"
+#include "SourceFile.h"
+
+#include <algorithm>
+#include <chrono>
+#include <limits>
+#include <optional>
+#include <vector>
+
+namespace {
+
+// Copies one source whole, as it is when its copy starts: that many bytes
+// are copied, and more if it grows while the copy runs, for as long as the
+// blocks come back full.
+void copySource(SourceFile &source, DestinationFile &destination, BlockCopy &blocks, BlockSizer &sizer,
+                JoinObserver &observer)
+{
+    const qint64 size = source.measureForCopy();
+    observer.sourceStarted(size);
+
+    qint64 copied = 0;
+    bool more = size > 0;
+    while (more) {
+        const qint64 block = sizer.next(copied);
+        const auto started = std::chrono::steady_clock::now();
+        const BlockCopy::Outcome outcome = blocks.copy(source, destination, block, std::min(block, size - copied));
+        // The wait for a detachable device counts in the block's time, so
+        // that blocks shrink to what the device takes in a frame.
+        const bool sent = destination.sendTowardsDevice(outcome.copied);
+        sizer.learn(block, outcome.copied, std::chrono::steady_clock::now() - started);
+        if (outcome.copied > 0)
+            observer.bytesCopied(outcome.copied);
+        if (outcome.fault != BlockCopy::Outcome::Fault::None)
+            throw Exception(outcome.fault == BlockCopy::Outcome::Fault::Read ? QStringLiteral("Stream read error")
+                                                                             : QStringLiteral("Stream write error"));
+        if (!sent)
+            throw Exception(QStringLiteral("Stream write error"));
+        copied += outcome.copied;
+        const bool grownAndFull = copied > size && outcome.copied == block;
+        more = copied < size || grownAndFull;
+    }
+    source.letGo();
+}
+
+} // namespace
+
+void joinFiles(const QStringList &sources, const QString &destinationPath, JoinObserver &observer)
+{
+    DestinationFile destination(destinationPath);
+    const DescriptorAllowance allowance;
+    std::vector<SourceFile> measured;
+    measured.reserve(static_cast<size_t>(sources.size()));
+
+    // Nothing on disk changes until every source is known to be readable:
+    // a failure here leaves the destination as it was found.
+    qint64 total = 0;
+    try {
+        std::optional<SightCheck> sight;
+        for (const QString &path : sources) {
+            if (std::ssize(measured) < allowance.kept()) {
+                measured.push_back(SourceFile::open(path, destination));
+            } else {
+                if (!sight)
+                    sight.emplace();
+                measured.push_back(SourceFile::lookAhead(path, destination, *sight));
+            }
+            // Saturates rather than wraps, however large the sparse files.
+            if (__builtin_add_overflow(total, measured.back().size(), &total))
+                total = std::numeric_limits<qint64>::max();
+        }
+        destination.truncate();
+    } catch (...) {
+        destination.discard();
+        throw;
+    }
+    observer.totalMeasured(total);
+
+    BlockCopy blocks;
+    BlockSizer sizer(total);
+    for (SourceFile &source : measured)
+        copySource(source, destination, blocks, sizer, observer);
+
+    if (destination.waitsForDevice())
+        observer.waitingForDevice();
+    destination.close();
+}

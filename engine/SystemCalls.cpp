@@ -1,0 +1,48 @@
+#include "SystemCalls.h"
+
+#include <QDebug>
+
+#include <cerrno>
+#include <cstring>
+
+#include <fcntl.h>
+#include <unistd.h>
+
+namespace SystemCalls {
+
+int open(const QByteArray &path, int flags, mode_t mode)
+{
+    int fd;
+    do {
+        fd = ::open(path.constData(), flags | O_CLOEXEC, mode);
+    } while (fd < 0 && errno == EINTR);
+    return fd;
+}
+
+void closeQuietly(int fd) noexcept
+{
+    if (fd >= 0)
+        ::close(fd);
+}
+
+bool lockWholeFile(int fd, short type)
+{
+    struct flock lock = {};
+    lock.l_type = type;
+    lock.l_whence = SEEK_SET;
+    lock.l_start = 0;
+    lock.l_len = 0;
+    int result;
+    do {
+        result = ::fcntl(fd, F_OFD_SETLK, &lock);
+    } while (result < 0 && errno == EINTR);
+    return result == 0 || (errno != EAGAIN && errno != EACCES);
+}
+
+void logFailure(const char *call, const QString &path)
+{
+    const int error = errno;
+    qWarning().noquote() << call << path << ":" << QString::fromLocal8Bit(std::strerror(error));
+}
+
+} // namespace SystemCalls

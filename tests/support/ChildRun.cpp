@@ -1,0 +1,171 @@
+#include "ChildRun.h"
+
+#include "CommandErrors.h"
+#include "ConcatenationRun.h"
+#include "FakeForm.h"
+
+#include <QByteArray>
+#include <QDataStream>
+#include <QFile>
+
+#include <cerrno>
+#include <csignal>
+#include <cstdio>
+#include <cstring>
+#include <exception>
+
+#include <fcntl.h>
+#include <sched.h>
+#include <sys/mount.h>
+#include <sys/prctl.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+namespace {
+
+bool g_mountsAsRoot = false;
+
+QDataStream &operator<<(QDataStream &out, const ChildReport &r)
+{
+    return out << r.skipReason << r.error << r.currentProgress << r.currentMax << r.totalProgress << r.totalMax
+               << r.totalText << r.status << r.messageBoxes << r.numbers << r.texts;
+}
+
+QDataStream &operator>>(QDataStream &in, ChildReport &r)
+{
+    return in >> r.skipReason >> r.error >> r.currentProgress >> r.currentMax >> r.totalProgress >> r.totalMax
+        >> r.totalText >> r.status >> r.messageBoxes >> r.numbers >> r.texts;
+}
+
+bool writeAll(int fd, const QByteArray &bytes)
+{
+    qsizetype done = 0;
+    while (done < bytes.size()) {
+        const ssize_t put = ::write(fd, bytes.constData() + done, static_cast<size_t>(bytes.size() - done));
+        if (put < 0 && errno == EINTR)
+            continue;
+        if (put <= 0)
+            return false;
+        done += put;
+    }
+    return true;
+}
+
+bool writeSmallFile(const char *path, const QByteArray &text)
+{
+    const int fd = ::open(path, O_WRONLY | O_CLOEXEC);
+    if (fd < 0)
+        return false;
+    const bool ok = writeAll(fd, text);
+    return ::close(fd) == 0 && ok;
+}
+
+} // namespace
+
+ChildReport skipped(const QString &reason)
+{
+    ChildReport report;
+    report.skipReason = reason;
+    return report;
+}
+
+ChildReport runVai(FakeForm &form, StatusDisplay *display)
+{
+    ChildReport report;
+    report.error = errorOf([&] { Commands::VaiClick(form, display ? *display : form, form.desktop); });
+    report.currentProgress = form.progressione.progress();
+    report.currentMax = form.progressione.maxValue();
+    report.totalProgress = form.progressioneTotale.progress();
+    report.totalMax = form.progressioneTotale.maxValue();
+    report.totalText = gaugeText(form.progressioneTotale);
+    report.status = form.statusText();
+    report.messageBoxes = form.desktop.messageBoxes.size();
+    return report;
+}
+
+ChildReport inChild(const std::function<ChildReport()> &body)
+{
+    int pipeEnds[2];
+    if (::pipe2(pipeEnds, O_CLOEXEC) != 0)
+        qFatal("pipe2: %s", std::strerror(errno));
+    static_cast<void>(std::fflush(stdout));
+    static_cast<void>(std::fflush(stderr));
+    const pid_t child = ::fork();
+    if (child < 0)
+        qFatal("fork: %s", std::strerror(errno));
+    if (child == 0) {
+        // A parent stopped by its watchdog takes its child along.
+        ::prctl(PR_SET_PDEATHSIG, SIGKILL);
+        ::close(pipeEnds[0]);
+        ChildReport report;
+        try {
+            report = body();
+        } catch (const std::exception &error) {
+            report.error = QStringLiteral("child threw: ") + QString::fromUtf8(error.what());
+        } catch (...) {
+            report.error = QStringLiteral("child threw something");
+        }
+        QByteArray bytes;
+        QDataStream out(&bytes, QIODevice::WriteOnly);
+        out << report;
+        ::_exit(writeAll(pipeEnds[1], bytes) ? 0 : 3);
+    }
+
+    ::close(pipeEnds[1]);
+    QByteArray bytes;
+    char buffer[4096];
+    for (;;) {
+        const ssize_t got = ::read(pipeEnds[0], buffer, sizeof buffer);
+        if (got < 0 && errno == EINTR)
+            continue;
+        if (got <= 0)
+            break;
+        bytes.append(buffer, got);
+    }
+    ::close(pipeEnds[0]);
+    int status = 0;
+    while (::waitpid(child, &status, 0) < 0 && errno == EINTR) { }
+
+    ChildReport report;
+    if (WIFSIGNALED(status)) {
+        report.error = QStringLiteral("child killed by signal %1 (%2)")
+                           .arg(WTERMSIG(status))
+                           .arg(QString::fromUtf8(::strsignal(WTERMSIG(status))));
+    } else if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) {
+        report.error = QStringLiteral("child exited with status %1").arg(WEXITSTATUS(status));
+    } else {
+        QDataStream in(bytes);
+        in >> report;
+    }
+    return report;
+}
+
+QString systemError(const char *what)
+{
+    return QStringLiteral("%1: %2").arg(QString::fromUtf8(what), QString::fromUtf8(std::strerror(errno)));
+}
+
+QString enterOwnMountNamespace()
+{
+    g_mountsAsRoot = ::unshare(CLONE_NEWNS) == 0;
+    if (!g_mountsAsRoot) {
+        const uid_t uid = ::getuid();
+        const gid_t gid = ::getgid();
+        if (::unshare(CLONE_NEWUSER | CLONE_NEWNS) != 0)
+            return systemError("unshare(CLONE_NEWUSER | CLONE_NEWNS)");
+        // Our own ids inside, so files on what we mount can be made.
+        if (!writeSmallFile("/proc/self/setgroups", "deny")
+            || !writeSmallFile("/proc/self/uid_map", QByteArray("0 ") + QByteArray::number(uid) + " 1")
+            || !writeSmallFile("/proc/self/gid_map", QByteArray("0 ") + QByteArray::number(gid) + " 1"))
+            return systemError("writing the id maps");
+    }
+    // Nothing mounted here may show in the parent's namespace.
+    if (::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0)
+        return systemError("making mounts private");
+    return {};
+}
+
+bool mountsAsRoot()
+{
+    return g_mountsAsRoot;
+}

@@ -1,0 +1,56 @@
+#pragma once
+
+#include "CommandErrors.h"
+
+#include <QMap>
+#include <QString>
+
+#include <functional>
+
+class FakeForm;
+class StatusDisplay;
+
+// Joins run in a forked child, for what can't be undone in the test's own
+// process: a mount or user namespace, a lowered limit, the stream's once-per-
+// process signal setting. The child reports back what it saw.
+
+// What a child saw of its run, sent back to the parent through a pipe.
+struct ChildReport
+{
+    // Set when the child could not arrange its case on this machine.
+    QString skipReason;
+    QString error = kNoError;
+    qint64 currentProgress = 0;
+    qint64 currentMax = 0;
+    qint64 totalProgress = 0;
+    qint64 totalMax = 0;
+    QString totalText;
+    QString status;
+    qint64 messageBoxes = 0;
+    // Whatever else a case wants to bring back, by name.
+    QMap<QString, qint64> numbers;
+    QMap<QString, QString> texts;
+};
+
+// A report that says why the case can't be arranged here.
+ChildReport skipped(const QString &reason);
+
+// Runs the Vai command on the form, its gauges and status text shown through
+// `display` when given, and reads back what it left on screen.
+ChildReport runVai(FakeForm &form, StatusDisplay *display = nullptr);
+
+// Runs `body` in a forked child and brings its report back. A child that
+// dies comes back as an error naming the signal or exit code.
+ChildReport inChild(const std::function<ChildReport()> &body);
+
+// "what: the system's message for errno".
+QString systemError(const char *what);
+
+// In the child: a mount namespace of its own, where mounts made stay, owned
+// by a user namespace of its own unless the process may mount already (then
+// the real ids stay, and so do loop devices and the kernel's file systems).
+// Empty on success, else why not.
+QString enterOwnMountNamespace();
+
+// Whether enterOwnMountNamespace() kept the real ids.
+bool mountsAsRoot();

@@ -1,0 +1,60 @@
+#pragma once
+
+#include "SourceList.h"
+#include "TForm1.h"
+
+#include <array>
+
+// The window's commands and the controls that run them, one row a command,
+// in the window's order of controls: the order in which Alt with a letter
+// looks for a button. The form's wiring, the key routing and the tests read
+// this table; a new command is a row here, its control in Unit1.ui and its
+// method in TForm1.
+struct WindowCommand
+{
+    // What the button does when clicked: run the command, or close the
+    // window by itself (the close button, which runs no command at all).
+    enum class Click { RunsCommand, ClosesWindow };
+
+    void (TForm1::*run)();
+    const char *name;
+    const char *button;
+    const char *menuItem;
+    Click click = Click::RunsCommand;
+};
+
+inline constexpr std::array kWindowCommands = {
+    WindowCommand {&TForm1::AggiungiClick, "AggiungiClick", "Aggiungi", "Aggiungi1"},
+    WindowCommand {&TForm1::EliminaClick, "EliminaClick", "Elimina", "Elimina1"},
+    WindowCommand {&TForm1::ChiudiClick, "ChiudiClick", "Chiudi", "Chiudi1", WindowCommand::Click::ClosesWindow},
+    WindowCommand {&TForm1::EliminaTuttoClick, "EliminaTuttoClick", "EliminaTutto", "Eliminatutto1"},
+    WindowCommand {&TForm1::SfogliaClick, "SfogliaClick", "Sfoglia", "Salvaconnome1"},
+    WindowCommand {&TForm1::VaiClick, "VaiClick", "Vai", "Vai1"},
+    WindowCommand {&TForm1::SuClick, "SuClick", "Su", "Spostasu1"},
+    WindowCommand {&TForm1::GiuClick, "GiuClick", "Giu", "Spostagi1"},
+};
+
+// Esc clicks this button while it is available.
+inline constexpr const char *kCancelButton = "Elimina";
+
+// The controls the commands make available and unavailable together, by name.
+inline constexpr const char *controlName(Control control)
+{
+    switch (control) {
+    case Control::Elimina:
+        return "Elimina";
+    case Control::EliminaTutto:
+        return "EliminaTutto";
+    case Control::Su:
+        return "Su";
+    case Control::Giu:
+        return "Giu";
+    case Control::Destinazione:
+        return "Destinazione";
+    case Control::Sfoglia:
+        return "Sfoglia";
+    case Control::Vai:
+        return "Vai";
+    }
+    return "";
+}
