@@ -90,7 +90,7 @@ private:
     // Sends keys to weston's window, then waits until the program has
     // asked for `toplevels` toplevels in all, every one but the first
     // `open` of them gone, and the keyboard given to one of them since.
-    bool keysThenWait(const QStringList &keys, qsizetype toplevels, qsizetype open);
+    bool keysThenWait(const QStringList &keys, qsizetype toplevels, qsizetype open, int patienceMs = kPatienceMs);
     QString xdotool(const QStringList &arguments) const;
 
     QTemporaryDir m_runtime;
@@ -170,14 +170,14 @@ QString WaylandDialogsTest::programLog()
     return m_programLog;
 }
 
-bool WaylandDialogsTest::keysThenWait(const QStringList &keys, qsizetype toplevels, qsizetype open)
+bool WaylandDialogsTest::keysThenWait(const QStringList &keys, qsizetype toplevels, qsizetype open, int patienceMs)
 {
     static const QRegularExpression toplevelChanges(
         QStringLiteral("get_toplevel\\(|xdg_toplevel@\\d+\\.destroy\\(\\)"));
     static const QRegularExpression keyboardEnters(QStringLiteral("wl_keyboard@\\d+\\.enter\\("));
     const qsizetype before = programLog().size();
     xdotool(QStringList {QStringLiteral("key"), QStringLiteral("--delay"), QStringLiteral("100")} + keys);
-    return QTest::qWaitFor(
+    const bool settled = QTest::qWaitFor(
         [&] {
             const QString log = programLog();
             const QList<Toplevel> all = toplevelsIn(log);
@@ -191,7 +191,18 @@ bool WaylandDialogsTest::keysThenWait(const QStringList &keys, qsizetype topleve
             const qsizetype changed = log.lastIndexOf(toplevelChanges);
             return changed >= before && log.indexOf(keyboardEnters, changed) > changed;
         },
-        kPatienceMs);
+        patienceMs);
+    if (!settled) {
+        // What the windows and the keyboard did since the keys, for the failure.
+        static const QRegularExpression telling(
+            QStringLiteral("get_toplevel|xdg_toplevel@\\d+\\.destroy|wl_keyboard@\\d+\\.(enter|leave|key)"));
+        const QStringList lines = programLog().mid(before).split(QLatin1Char('\n'));
+        for (const QString &line : lines) {
+            if (telling.match(line).hasMatch())
+                qWarning("%s", qPrintable(line));
+        }
+    }
+    return settled;
 }
 
 void WaylandDialogsTest::eachBoxAndDialogIsAChildAndGivesTheKeyboardBack()
@@ -207,7 +218,12 @@ void WaylandDialogsTest::eachBoxAndDialogIsAChildAndGivesTheKeyboardBack()
 
     // Each box or dialog comes up and takes the keyboard; answered, it
     // goes, and the keyboard is back for the next key.
-    QVERIFY2(keysThenWait({QStringLiteral("F5")}, 2, 2), "no error box");
+    // The first key may come before weston has taken the X focus that
+    // xdotool gave it: that one again, then.
+    bool first = false;
+    for (int attempt = 0; attempt < 3 && !first; ++attempt)
+        first = keysThenWait({QStringLiteral("F5")}, 2, 2, 5000);
+    QVERIFY2(first, "no error box");
     QVERIFY2(keysThenWait({QStringLiteral("Return")}, 2, 1), "the error box stayed, or took the keyboard along");
     QVERIFY2(keysThenWait({QStringLiteral("F1")}, 3, 3), "no open dialog");
     QVERIFY2(keysThenWait({QStringLiteral("Escape")}, 3, 1), "the open dialog stayed, or took the keyboard along");
