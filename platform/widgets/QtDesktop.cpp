@@ -3,14 +3,25 @@
 #include "FileNames.h"
 
 #include <QApplication>
+#include <QDialogButtonBox>
 #include <QDir>
 #include <QFileDialog>
+#include <QFileSystemModel>
+#include <QGuiApplication>
+#include <QHeaderView>
+#include <QItemSelectionModel>
+#include <QLineEdit>
 #include <QListView>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QScreen>
 #include <QScrollBar>
+#include <QSettings>
 #include <QShowEvent>
+#include <QSignalBlocker>
 #include <QSplitter>
+#include <QTreeView>
+#include <QWindow>
 
 #include <algorithm>
 
@@ -31,15 +42,94 @@ void paintPendingChanges()
     }
 }
 
-void showBox(QMessageBox::Icon icon, const QString &text)
+// The frame the window system puts around a window of ours, as the main
+// window has it; a box or dialog that is not mapped yet has no frame to ask.
+QMargins frameOf(const QWidget *owner)
 {
-    paintPendingChanges();
-    QMessageBox box(icon, QApplication::applicationName(), text, QMessageBox::NoButton);
-    QPushButton *ok = box.addButton(QMessageBox::Ok);
-    box.setDefaultButton(ok);
-    box.setEscapeButton(ok);
-    box.setTextFormat(Qt::PlainText);
-    box.exec();
+    const QWindow *window = owner ? owner->window()->windowHandle() : nullptr;
+    return window ? window->frameMargins() : QMargins();
+}
+
+// Where a window whose frame is `frame` goes in `available`: at `wanted`,
+// moved inside; the right and bottom edges give way first, so that the
+// title bar stays on the screen.
+QPoint keptInside(const QRect &available, const QSize &frame, QPoint wanted)
+{
+    wanted.setX(std::max(available.left(), std::min(wanted.x(), available.right() + 1 - frame.width())));
+    wanted.setY(std::max(available.top(), std::min(wanted.y(), available.bottom() + 1 - frame.height())));
+    return wanted;
+}
+
+// The main window's keyboard, taken back when a box or dialog over it
+// closes: its window activated again, the control that had the focus given
+// it once more. Window managers differ in what they focus when a transient
+// window goes (openbox may focus none), and without one the X server
+// gives the focus to no window at all.
+class KeyboardReturn final
+{
+public:
+    explicit KeyboardReturn(QWidget *owner)
+        : m_window(owner ? owner->window() : nullptr)
+        , m_control(m_window ? m_window->focusWidget() : nullptr)
+    { }
+    KeyboardReturn(const KeyboardReturn &) = delete;
+    KeyboardReturn &operator=(const KeyboardReturn &) = delete;
+
+    ~KeyboardReturn()
+    {
+        if (!m_window || !m_window->isVisible())
+            return;
+        if (m_control && m_control->isVisible() && m_control->isEnabled())
+            m_control->setFocus(Qt::ActiveWindowFocusReason);
+        m_window->activateWindow();
+    }
+
+private:
+    QPointer<QWidget> m_window;
+    QPointer<QWidget> m_control;
+};
+
+// A box with the application's title, modal to the window it is shown over
+// and its child to the window system (transient for it on X11, its child
+// surface on Wayland), centred on the screen where the window system lets
+// a program place its windows.
+class Box final : public QMessageBox
+{
+public:
+    Box(QWidget *over, Icon icon, const QString &text, StandardButtons buttons, StandardButton defaultButton)
+        : QMessageBox(icon, QApplication::applicationName(), text, buttons, over)
+    {
+        setTextFormat(Qt::PlainText);
+        if (over)
+            setWindowModality(Qt::WindowModal);
+        if (defaultButton != NoButton)
+            setDefaultButton(defaultButton);
+    }
+
+protected:
+    void showEvent(QShowEvent *event) override
+    {
+        // Sized now; not yet on the screen.
+        QMessageBox::showEvent(event);
+        const QScreen *screen = this->screen();
+        // A Wayland client places no window of its own: the compositor puts
+        // the box over its parent.
+        if (!screen || QGuiApplication::platformName().startsWith(QLatin1String("wayland")))
+            return;
+        const QMargins frame = frameOf(parentWidget());
+        const QSize outer = size().grownBy(frame);
+        const QRect available = screen->availableGeometry();
+        move(keptInside(available, outer, available.center() - QRect(QPoint(), outer).center()));
+    }
+};
+
+// Shows a box over `over` and waits for the answer.
+QMessageBox::StandardButton ask(QWidget *over, QMessageBox::Icon icon, const QString &text,
+                                QMessageBox::StandardButtons buttons, QMessageBox::StandardButton defaultButton)
+{
+    const KeyboardReturn keyboard(over);
+    Box box(over, icon, text, buttons, defaultButton);
+    return static_cast<QMessageBox::StandardButton>(box.exec());
 }
 
 QString folderOf(const QString &path)
@@ -75,22 +165,30 @@ bool followChoice(const QString &chosenFile)
 class FileDialog final : public QFileDialog
 {
 public:
+    // Opened on the current directory from the start, so that it lists no
+    // other folder first.
     FileDialog(QWidget *owner, const FileDialogSettings &settings, AcceptMode mode)
-        : QFileDialog(owner)
+        : QFileDialog(owner, QString(), QDir::currentPath())
         , m_settings(settings)
     {
+        if (owner)
+            setWindowModality(Qt::WindowModal);
         setAcceptMode(mode);
+        // Qt's own dialog is titled this way by itself; the desktop's takes
+        // its title from here, and would have none.
+        setWindowTitle(mode == AcceptSave ? QFileDialog::tr("Save As") : QFileDialog::tr("Open"));
         setOption(HideNameFilterDetails);
         // The replace question and the default extension are ours, on every
         // dialog alike: a desktop dialog would ask about the name before
         // the extension is added.
         setOption(DontConfirmOverwrite);
         setNameFilters(QtDesktop::nameFilters(settings.filter));
-        setDirectory(QDir::current());
         if (mode == AcceptSave)
             setFileMode(AnyFile);
         else
             setFileMode(settings.allowMultiSelect ? ExistingFiles : ExistingFile);
+        if (isOwnDialog() && fileMode() == ExistingFiles)
+            nameTheSelectionInLinearTime();
     }
 
     // The confirmed choice as the commands take it; empty when cancelled.
@@ -105,6 +203,7 @@ public:
             return;
         }
         QStringList choice;
+        choice.reserve(selected.size());
         for (const QString &name : selected) {
             const std::optional<QString> traced = FileNames::recover(
                 acceptMode() == AcceptSave ? QtDesktop::withDefaultExtension(name, m_settings.defaultExtension) : name);
@@ -126,8 +225,11 @@ protected:
     void showEvent(QShowEvent *event) override
     {
         QFileDialog::showEvent(event);
-        if (isOwnDialog())
+        if (isOwnDialog()) {
             widenSideBar();
+            fitColumns();
+            fitOnScreen();
+        }
     }
 
 private:
@@ -145,8 +247,8 @@ private:
                 return false;
             }
             if (m_settings.overwritePrompt && exists(file)) {
-                const auto answer = QMessageBox::warning(
-                    boxParent(), windowTitle(),
+                const auto answer = ask(
+                    boxParent(), QMessageBox::Warning,
                     QFileDialog::tr("%1 already exists.\nDo you want to replace it?").arg(file.mid(folder.size())),
                     QMessageBox::Yes | QMessageBox::No, QMessageBox::No);
                 return answer == QMessageBox::Yes;
@@ -169,7 +271,7 @@ private:
     // Qt window, so over the program's window then.
     QWidget *boxParent() { return isOwnDialog() ? this : parentWidget(); }
 
-    void warn(const QString &text) { QMessageBox::warning(boxParent(), windowTitle(), text); }
+    void warn(const QString &text) { ask(boxParent(), QMessageBox::Warning, text, QMessageBox::Ok, QMessageBox::Ok); }
 
     // The places on the left get the room their names need.
     void widenSideBar()
@@ -189,15 +291,156 @@ private:
         splitter->setSizes(sizes);
     }
 
+    // The columns after the name (size, type, date) as wide as their
+    // titles and the rows in sight need, now and as the folder's listing
+    // comes in; the name takes what is left, and the user can still
+    // drag them.
+    void fitColumns()
+    {
+        auto *details = findChild<QTreeView *>(QStringLiteral("treeView"));
+        if (!details)
+            return;
+        const auto fit = [details] {
+            QHeaderView *header = details->header();
+            const QAbstractItemView *rows = details;
+            for (int column = 1; column < header->count(); ++column) {
+                const int needed = std::max(header->sectionSizeHint(column), rows->sizeHintForColumn(column));
+                if (header->sectionSize(column) < needed)
+                    header->resizeSection(column, needed);
+            }
+        };
+        fit();
+        // The types and dates come in after the names, a batch at a time.
+        const QAbstractItemModel *model = details->model();
+        connect(model, &QAbstractItemModel::dataChanged, this, fit);
+        connect(model, &QAbstractItemModel::rowsInserted, this, fit);
+        connect(model, &QAbstractItemModel::layoutChanged, this, fit);
+    }
+
+    // The whole dialog within the screen's available area, frame included,
+    // so that its buttons and its file types stay in reach however large
+    // its text is scaled.
+    void fitOnScreen()
+    {
+        const QScreen *screen = this->screen();
+        if (!screen)
+            return;
+        const QMargins frame = frameOf(parentWidget());
+        const QRect available = screen->availableGeometry();
+        const QSize room = available.size().shrunkBy(frame);
+        if (minimumWidth() > room.width() || minimumHeight() > room.height())
+            setMinimumSize(minimumSize().boundedTo(room));
+        const QSize fitting = size().boundedTo(room);
+        if (fitting != size())
+            resize(fitting);
+        const QSize outer = size().grownBy(frame);
+        const QPoint at = keptInside(available, outer, frameGeometry().topLeft());
+        if (at != frameGeometry().topLeft())
+            move(at);
+    }
+
+    // Qt's dialog names every selected file in the name field, and then
+    // looks each of them up in its folder's list, one after the other: a
+    // thousand files cost a moment, a hundred thousand (Ctrl+A in a big
+    // folder) many minutes. Here the selection fills in the field, and
+    // enables Open, in one pass. What a person types into the field Qt
+    // still follows, name by name, once the selection the typing replaces
+    // is gone.
+    void nameTheSelectionInLinearTime()
+    {
+        m_list = findChild<QListView *>(QStringLiteral("listView"));
+        m_nameField = findChild<QLineEdit *>(QStringLiteral("fileNameEdit"));
+        auto *buttons = findChild<QDialogButtonBox *>(QStringLiteral("buttonBox"));
+        m_open = buttons ? buttons->button(QDialogButtonBox::Open) : nullptr;
+        QItemSelectionModel *selection = m_list ? m_list->selectionModel() : nullptr;
+        const QMetaObject *dialog = metaObject();
+        if (!selection || !m_nameField || !m_open || dialog->indexOfSlot("_q_autoCompleteFileName(QString)") < 0
+            || dialog->indexOfSlot("_q_updateOkButton()") < 0)
+            return;
+        disconnect(selection, &QItemSelectionModel::selectionChanged, this, nullptr);
+        disconnect(selection, &QItemSelectionModel::currentChanged, this, nullptr);
+        disconnect(m_nameField, &QLineEdit::textChanged, this, nullptr);
+        connect(selection, &QItemSelectionModel::selectionChanged, this, &FileDialog::nameTheSelection);
+        connect(selection, &QItemSelectionModel::currentChanged, this, [this](const QModelIndex &current) {
+            enableOpen();
+            Q_EMIT currentChanged(current.data(QFileSystemModel::FilePathRole).toString());
+        });
+        connect(m_nameField, &QLineEdit::textChanged, this, [this, selection](const QString &text) {
+            // Typing replaces the selection with the names typed.
+            if (m_nameField->hasFocus())
+                selection->clearSelection();
+            QMetaObject::invokeMethod(this, "_q_autoCompleteFileName", Qt::DirectConnection, Q_ARG(QString, text));
+            QMetaObject::invokeMethod(this, "_q_updateOkButton", Qt::DirectConnection);
+        });
+    }
+
+    void enableOpen()
+    {
+        m_open->setEnabled(m_list->selectionModel()->hasSelection() || !m_nameField->text().trimmed().isEmpty());
+    }
+
+    void nameTheSelection()
+    {
+        const QModelIndexList rows = m_list->selectionModel()->selectedRows();
+        const auto *model = qobject_cast<const QFileSystemModel *>(m_list->model());
+        QStringList names;
+        names.reserve(rows.size());
+        for (const QModelIndex &row : rows) {
+            if (!model || !model->isDir(row))
+                names.append(row.data().toString());
+        }
+        if (!names.isEmpty() && !m_nameField->hasFocus() && m_nameField->isVisible()) {
+            // As Qt writes it: one name bare, several each in quotes; as
+            // many whole names as the field holds.
+            QString text;
+            if (names.size() == 1) {
+                text = names.constFirst();
+            } else {
+                for (const QString &name : std::as_const(names)) {
+                    if (text.size() + name.size() + 3 > m_nameField->maxLength())
+                        break;
+                    if (!text.isEmpty())
+                        text += QLatin1Char(' ');
+                    text += QLatin1Char('"') + name + QLatin1Char('"');
+                }
+            }
+            // Qt's own reading of the field (look each name up, select it)
+            // is for names a person types: these are selected already.
+            const QSignalBlocker quiet(m_nameField);
+            m_nameField->setText(text);
+        }
+        enableOpen();
+    }
+
     FileDialogSettings m_settings;
     QStringList m_choice;
+    QListView *m_list = nullptr;
+    QLineEdit *m_nameField = nullptr;
+    QPushButton *m_open = nullptr;
 };
+
+// Runs a file dialog over the window, and gives the window its keyboard back.
+QStringList choose(QWidget *owner, const FileDialogSettings &settings, QFileDialog::AcceptMode mode)
+{
+    const KeyboardReturn keyboard(owner);
+    FileDialog dialog(owner, settings, mode);
+    if (dialog.exec() != QDialog::Accepted)
+        return {};
+    return dialog.choice();
+}
 
 } // namespace
 
 QtDesktop::QtDesktop(QWidget *owner)
     : m_owner(owner)
-{ }
+{
+    // Qt's own file dialog keeps its last folder, history and view in the
+    // user's settings, and a new one first lists that folder, however many
+    // files it holds, before the folder it is shown on. The program keeps
+    // nothing from one use to the next: the settings the dialog reads and
+    // writes are nowhere.
+    QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, QStringLiteral("/dev/null"));
+}
 
 void QtDesktop::beep()
 {
@@ -214,32 +457,32 @@ void QtDesktop::beep()
 
 void QtDesktop::messageBox(const QString &text)
 {
-    showBox(QMessageBox::NoIcon, text);
+    paintPendingChanges();
+    ask(m_owner, QMessageBox::NoIcon, text, QMessageBox::Ok, QMessageBox::Ok);
 }
 
 void QtDesktop::errorBox(const QString &text)
 {
-    showBox(QMessageBox::Critical, text);
+    paintPendingChanges();
+    ask(m_owner, QMessageBox::Critical, text, QMessageBox::Ok, QMessageBox::Ok);
 }
 
 std::optional<QStringList> QtDesktop::chooseFilesToOpen(const FileDialogSettings &settings)
 {
-    FileDialog dialog(m_owner, settings, QFileDialog::AcceptOpen);
-    if (dialog.exec() != QDialog::Accepted || dialog.choice().isEmpty())
+    const QStringList chosen = choose(m_owner, settings, QFileDialog::AcceptOpen);
+    if (chosen.isEmpty())
         return std::nullopt;
-    const QStringList chosen = dialog.choice();
     followChoice(chosen.constFirst());
     return chosen;
 }
 
 std::optional<QString> QtDesktop::chooseFileToSave(const FileDialogSettings &settings)
 {
-    FileDialog dialog(m_owner, settings, QFileDialog::AcceptSave);
-    if (dialog.exec() != QDialog::Accepted || dialog.choice().isEmpty())
+    const QStringList chosen = choose(m_owner, settings, QFileDialog::AcceptSave);
+    if (chosen.isEmpty())
         return std::nullopt;
-    const QString chosen = dialog.choice().constFirst();
-    followChoice(chosen);
-    return chosen;
+    followChoice(chosen.constFirst());
+    return chosen.constFirst();
 }
 
 QStringList QtDesktop::nameFilters(const QString &filter)

@@ -5,6 +5,7 @@
 // name; a name that could stand for two files is refused, not guessed.
 
 #include "FileNames.h"
+#include "ModalAnswer.h"
 #include "OwnHome.h"
 #include "QtDesktop.h"
 #include "TestFiles.h"
@@ -14,36 +15,14 @@
 #include <QFile>
 #include <QFileDialog>
 #include <QMessageBox>
+#include <QPointer>
 #include <QProcess>
 #include <QScopeGuard>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
-#include <QTimer>
-
-#include <functional>
 
 #include <unistd.h>
-
-namespace {
-
-// Runs `act` on the next modal window of type T as soon as it is shown.
-template<typename T> void whenShown(std::function<void(T *)> act)
-{
-    auto *poll = new QTimer;
-    poll->setInterval(10);
-    QObject::connect(poll, &QTimer::timeout, [poll, act] {
-        auto *window = qobject_cast<T *>(QApplication::activeModalWidget());
-        if (!window || !window->isVisible())
-            return;
-        poll->stop();
-        poll->deleteLater();
-        act(window);
-    });
-    poll->start();
-}
-
-} // namespace
 
 class DesktopDialogTest final : public QObject
 {
@@ -96,18 +75,21 @@ void DesktopDialogTest::oddNameReachesTheProgram()
     bool desktopDialog = false;
     QString warning;
     QProcess keys;
-    whenShown<QFileDialog>([&](QFileDialog *dialog) {
+    QPointer<QFileDialog> shown;
+    // A refused name leaves the dialog open, its warning over it: answered,
+    // and the dialog cancelled.
+    const ModalAnswer<QMessageBox> warningAnswer([&](QMessageBox *box) {
+        warning = box->text();
+        box->accept();
+        if (shown)
+            QMetaObject::invokeMethod(shown.data(), &QDialog::reject, Qt::QueuedConnection);
+    });
+    const ModalAnswer<QFileDialog> dialogAnswer([&](QFileDialog *dialog) {
+        shown = dialog;
         desktopDialog = dialog->testAttribute(Qt::WA_DontShowOnScreen);
         if (!desktopDialog) {
             dialog->reject();
             return;
-        }
-        if (!chosen) {
-            whenShown<QMessageBox>([&warning, dialog](QMessageBox *box) {
-                warning = box->text();
-                box->accept();
-                QTimer::singleShot(100, dialog, &QDialog::reject);
-            });
         }
         // Into the list, onto the first file, and Open; the dialog has the
         // keyboard as soon as it is on the screen.
@@ -123,7 +105,7 @@ void DesktopDialogTest::oddNameReachesTheProgram()
     settings.allowMultiSelect = true;
     settings.fileMustExist = true;
     const std::optional<QStringList> result = m_desktop.chooseFilesToOpen(settings);
-    keys.waitForFinished(5000);
+    keys.waitForFinished(10000);
     if (!desktopDialog)
         QSKIP("no desktop file dialog here (Qt's GTK platform theme, qt6-gtk-platformtheme, is not installed)");
 
