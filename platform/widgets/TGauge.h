@@ -15,7 +15,7 @@
 // command that never returns to the message loop still shows its progress;
 // but no more than once a screen frame: a change that comes sooner is painted
 // by the next change after the frame, or by the message loop once the command
-// returns.
+// returns (or by the window system's events a join lets through once a frame).
 //
 // Assistive technology hears of the changes at a person's pace: at once for
 // the first, then no more than once an interval, the last change of an

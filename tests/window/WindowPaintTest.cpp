@@ -273,7 +273,10 @@ void WindowPaintTest::gaugesPaintAtMostOncePerFrameAndStep()
     // - by frames: a gauge paints itself at most once a frame, so at most one
     //   plus one per frame the run lasted; and once more when the status
     //   text first changes, since the status bar shows its text at once and
-    //   that paint takes along whatever the window has pending.
+    //   that paint takes along whatever the window has pending; and since the
+    //   run's clock and the gauge's own start apart, a paint just before the
+    //   end of the last whole frame and one just after it can both fall
+    //   inside it.
     // Afterwards the event loop paints at most each gauge's last change.
     qInfo("run of %lld ms; paints during it: current %d, total %d; after it: current %d, total %d",
           static_cast<long long>(runMilliseconds), currentDuringRun, totalDuringRun, current.count(), total.count());
@@ -281,8 +284,8 @@ void WindowPaintTest::gaugesPaintAtMostOncePerFrameAndStep()
     const auto frames = static_cast<int>(runMilliseconds / TGauge::kFrameMilliseconds);
     QVERIFY(currentDuringRun <= 102 * sourceCount);
     QVERIFY(totalDuringRun <= 102);
-    QVERIFY(currentDuringRun <= 2 + frames);
-    QVERIFY(totalDuringRun <= 2 + frames);
+    QVERIFY(currentDuringRun <= 3 + frames);
+    QVERIFY(totalDuringRun <= 3 + frames);
     QVERIFY(current.count() <= currentDuringRun + 1);
     QVERIFY(total.count() <= totalDuringRun + 1);
 
