@@ -98,7 +98,7 @@ int main(int argc, char *argv[])
     QApplication app(argc, argv);
     const QStringList arguments = QApplication::arguments();
     if (arguments.size() != 2 || !QDir::setCurrent(arguments.at(1))) {
-        std::fprintf(stderr, "usage: grelisto_dialog_bench FOLDER\n");
+        (void)std::fputs("usage: grelisto_dialog_bench FOLDER\n", stderr);
         return 2;
     }
     const qsizetype files = QDir(arguments.at(1)).entryList(QDir::Files).size();

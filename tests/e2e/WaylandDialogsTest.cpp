@@ -11,10 +11,11 @@
 // and dialog is a toplevel whose parent is the window (or, for the
 // question, the dialog it asks about), titled, and gone when answered.
 
+#include "WestonSession.h"
+
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
-#include <QProcessEnvironment>
 #include <QRegularExpression>
 #include <QStandardPaths>
 #include <QTemporaryDir>
@@ -25,7 +26,6 @@
 namespace {
 
 constexpr int kPatienceMs = 30000;
-const QString kSocket = QStringLiteral("grelisto-dialogs");
 
 // A toplevel the program asked the compositor for, as the log tells it.
 struct Toplevel
@@ -82,22 +82,18 @@ class WaylandDialogsTest final : public QObject
 
 private Q_SLOTS:
     void initTestCase();
-    void cleanupTestCase();
     void eachBoxAndDialogIsAChildAndGivesTheKeyboardBack();
 
 private:
-    QString programLog();
+    QString programLog() { return m_session.programLog(); }
     // Sends keys to weston's window, then waits until the program has
     // asked for `toplevels` toplevels in all, every one but the first
     // `open` of them gone, and the keyboard given to one of them since.
     bool keysThenWait(const QStringList &keys, qsizetype toplevels, qsizetype open, int patienceMs = kPatienceMs);
     QString xdotool(const QStringList &arguments) const;
 
-    QTemporaryDir m_runtime;
     QTemporaryDir m_work;
-    QProcess m_compositor;
-    QProcess m_program;
-    QString m_programLog;
+    WestonSession m_session;
     QString m_westonWindow;
 };
 
@@ -111,12 +107,10 @@ QString WaylandDialogsTest::xdotool(const QStringList &arguments) const
 
 void WaylandDialogsTest::initTestCase()
 {
-    const QString weston = QStandardPaths::findExecutable(QStringLiteral("weston"));
-    if (weston.isEmpty())
+    if (!WestonSession::available())
         QSKIP("weston, the Wayland compositor of these tests, is not installed");
     if (QStandardPaths::findExecutable(QStringLiteral("xdotool")).isEmpty() || qEnvironmentVariableIsEmpty("DISPLAY"))
         QSKIP("the keys reach weston through an X server: this runs under Xvfb, with xdotool");
-    QVERIFY(m_runtime.isValid());
     QVERIFY(m_work.isValid());
     for (const char *name : {"esiste.txt", "altro.txt"}) {
         QFile file(m_work.filePath(QString::fromUtf8(name)));
@@ -124,50 +118,14 @@ void WaylandDialogsTest::initTestCase()
         file.write(name);
     }
 
-    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    environment.insert(QStringLiteral("XDG_RUNTIME_DIR"), m_runtime.path());
-    environment.remove(QStringLiteral("WAYLAND_DISPLAY"));
-    m_compositor.setProcessEnvironment(environment);
-    m_compositor.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-    m_compositor.start(weston,
-                       {QStringLiteral("--backend=x11-backend.so"), QStringLiteral("--socket=") + kSocket,
-                        QStringLiteral("--width=1280"), QStringLiteral("--height=800"), QStringLiteral("--idle-time=0"),
-                        QStringLiteral("--no-config"),
-                        QStringLiteral("--log=") + m_runtime.filePath(QStringLiteral("weston.log"))});
-    QVERIFY2(m_compositor.waitForStarted(kPatienceMs), "weston did not start");
-    QTRY_VERIFY2_WITH_TIMEOUT(QFile::exists(m_runtime.filePath(kSocket)), "weston opened no socket", kPatienceMs);
+    const QString compositor = m_session.startCompositor(WestonSession::Backend::X11, 1280, 800);
+    QVERIFY2(compositor.isEmpty(), qPrintable(compositor));
     m_westonWindow = xdotool({QStringLiteral("search"), QStringLiteral("--sync"), QStringLiteral("--class"),
                               QStringLiteral("Weston Compositor")})
                          .section(QLatin1Char('\n'), 0, 0);
     QVERIFY2(!m_westonWindow.isEmpty(), "weston's window is not on the X display");
-
-    environment.insert(QStringLiteral("WAYLAND_DISPLAY"), kSocket);
-    environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("wayland"));
-    environment.insert(QStringLiteral("WAYLAND_DEBUG"), QStringLiteral("client"));
-    environment.remove(QStringLiteral("QT_QPA_PLATFORMTHEME"));
-    m_program.setProcessEnvironment(environment);
-    m_program.setWorkingDirectory(m_work.path());
-    m_program.start(QStringLiteral(GRELISTO_EXECUTABLE), {});
-    QVERIFY2(m_program.waitForStarted(kPatienceMs), "the program did not start");
-}
-
-void WaylandDialogsTest::cleanupTestCase()
-{
-    if (m_program.state() != QProcess::NotRunning) {
-        m_program.kill();
-        m_program.waitForFinished(kPatienceMs);
-    }
-    if (m_compositor.state() != QProcess::NotRunning) {
-        m_compositor.terminate();
-        if (!m_compositor.waitForFinished(kPatienceMs))
-            m_compositor.kill();
-    }
-}
-
-QString WaylandDialogsTest::programLog()
-{
-    m_programLog += QString::fromUtf8(m_program.readAllStandardError());
-    return m_programLog;
+    const QString program = m_session.startProgram(m_work.path());
+    QVERIFY2(program.isEmpty(), qPrintable(program));
 }
 
 bool WaylandDialogsTest::keysThenWait(const QStringList &keys, qsizetype toplevels, qsizetype open, int patienceMs)

@@ -9,12 +9,11 @@
 // so F12 cannot be pressed here: the session's end is SIGTERM, as a logout
 // sends it.
 
+#include "WestonSession.h"
+
 #include <QFile>
 #include <QProcess>
-#include <QProcessEnvironment>
 #include <QRegularExpression>
-#include <QStandardPaths>
-#include <QTemporaryDir>
 #include <QTest>
 
 #include <csignal>
@@ -22,7 +21,6 @@
 namespace {
 
 constexpr int kPatienceMs = 30000;
-const QString kSocket = QStringLiteral("grelisto-test");
 
 // What the program asked of the compositor for its first top-level window.
 struct Toplevel
@@ -92,67 +90,25 @@ class WaylandSessionTest final : public QObject
 
 private Q_SLOTS:
     void initTestCase();
-    void cleanupTestCase();
     void showsItsWindowNatively();
     void namesItsDesktopEntry();
     void endsWhenTheSessionEnds();
 
 private:
-    QString programLog();
+    QString programLog() { return m_session.programLog(); }
 
-    QTemporaryDir m_runtime;
-    QProcess m_compositor;
-    QProcess m_program;
-    QString m_programLog;
+    WestonSession m_session;
+    QProcess &m_program = m_session.program();
 };
 
 void WaylandSessionTest::initTestCase()
 {
-    const QString weston = QStandardPaths::findExecutable(QStringLiteral("weston"));
-    if (weston.isEmpty())
+    if (!WestonSession::available())
         QSKIP("weston, the headless Wayland compositor of these tests, is not installed");
-    QVERIFY(m_runtime.isValid());
-
-    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    environment.insert(QStringLiteral("XDG_RUNTIME_DIR"), m_runtime.path());
-    environment.remove(QStringLiteral("WAYLAND_DISPLAY"));
-    environment.remove(QStringLiteral("DISPLAY"));
-    m_compositor.setProcessEnvironment(environment);
-    m_compositor.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-    m_compositor.start(weston,
-                       {QStringLiteral("--backend=headless-backend.so"), QStringLiteral("--socket=") + kSocket,
-                        QStringLiteral("--width=1024"), QStringLiteral("--height=768"), QStringLiteral("--idle-time=0"),
-                        QStringLiteral("--no-config"),
-                        QStringLiteral("--log=") + m_runtime.filePath(QStringLiteral("weston.log"))});
-    QVERIFY2(m_compositor.waitForStarted(kPatienceMs), "weston did not start");
-    QTRY_VERIFY2_WITH_TIMEOUT(QFile::exists(m_runtime.filePath(kSocket)), "weston opened no socket", kPatienceMs);
-
-    environment.insert(QStringLiteral("WAYLAND_DISPLAY"), kSocket);
-    environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("wayland"));
-    environment.insert(QStringLiteral("WAYLAND_DEBUG"), QStringLiteral("client"));
-    m_program.setProcessEnvironment(environment);
-    m_program.setWorkingDirectory(m_runtime.path());
-    m_program.start(QStringLiteral(GRELISTO_EXECUTABLE), {});
-    QVERIFY2(m_program.waitForStarted(kPatienceMs), "the program did not start");
-}
-
-void WaylandSessionTest::cleanupTestCase()
-{
-    if (m_program.state() != QProcess::NotRunning) {
-        m_program.kill();
-        m_program.waitForFinished(kPatienceMs);
-    }
-    if (m_compositor.state() != QProcess::NotRunning) {
-        m_compositor.terminate();
-        if (!m_compositor.waitForFinished(kPatienceMs))
-            m_compositor.kill();
-    }
-}
-
-QString WaylandSessionTest::programLog()
-{
-    m_programLog += QString::fromUtf8(m_program.readAllStandardError());
-    return m_programLog;
+    const QString compositor = m_session.startCompositor(WestonSession::Backend::Headless, 1024, 768);
+    QVERIFY2(compositor.isEmpty(), qPrintable(compositor));
+    const QString program = m_session.startProgram(m_session.runtimeFolder());
+    QVERIFY2(program.isEmpty(), qPrintable(program));
 }
 
 void WaylandSessionTest::showsItsWindowNatively()
@@ -191,7 +147,7 @@ void WaylandSessionTest::endsWhenTheSessionEnds()
                                                                                : QStringLiteral("status"))
                             .arg(m_program.exitCode())));
     QCOMPARE(programErrors(programLog()), QStringList());
-    QVERIFY2(m_compositor.state() == QProcess::Running, "weston ended with the program");
+    QVERIFY2(m_session.compositor().state() == QProcess::Running, "weston ended with the program");
 }
 
 QTEST_GUILESS_MAIN(WaylandSessionTest)

@@ -1,5 +1,6 @@
 #include "XServerInput.h"
 
+#include <QCoreApplication>
 #include <QGuiApplication>
 #include <QObject>
 #include <QProcess>
@@ -11,10 +12,10 @@ namespace {
 
 constexpr int kPatienceMs = 10000;
 
-// Started and left to run; it goes when it ends.
+// Started and left to run; it goes when it ends, or with the application.
 void startXdotool(const QStringList &arguments)
 {
-    auto *process = new QProcess;
+    auto *process = new QProcess(QCoreApplication::instance());
     QObject::connect(process, &QProcess::finished, process, &QObject::deleteLater);
     process->start(QStringLiteral("xdotool"), arguments);
 }
