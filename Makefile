@@ -62,7 +62,7 @@ test-asan:
 bench:
 	@$(DEPS) build run bench
 	cmake --preset release -DGRELISTO_WERROR=$(WERROR) >/dev/null
-	cmake --build --preset release -j $(JOBS) --target grelisto_bench grelisto_list_bench
+	cmake --build --preset release -j $(JOBS) --target grelisto_bench grelisto_a11y_listener grelisto_list_bench
 	./bench/run build/release/bench/grelisto_bench
 
 # The list workload of the benchmark alone.

@@ -1,22 +1,37 @@
 // grelisto_bench: times one join as the user waits for it: the main window
 // shown with its list filled, the Vai button pressed, until the completion
-// message box comes up (the benchmark answers it in place of a person).
+// message box is on the screen (the benchmark then dismisses it in place of
+// a person).
 //
 //   grelisto_bench DEST SOURCE...
 //   grelisto_bench --list FILE DEST     (FILE holds one source path a line)
 //
 // On success it prints one line to stdout:
-//   RESULT seconds=S bytes=B sources=N progressione_paints=P totale_paints=T status_paints=Q platform=NAME
-// where S is the wall time from the press of Vai to the completion box (not
-// the program's start-up nor the filling of the list), and the paint counts
-// are the paint events each widget received in that time.
+//   RESULT seconds=S box_call_seconds=C bytes=B sources=N progressione_paints=P totale_paints=T
+//          status_paints=Q paint_gap_max_ms=G paint_gap_median_ms=M lag_max_percent=L platform=NAME
+// where S is the wall time from the press of Vai until the window system
+// shows the completion box (it is exposed: mapped on the screen), not the
+// program's start-up nor the filling of the list; C is the time until the
+// program asked for the box. The paint counts are the paint events each
+// widget received from the press to the box call; G and M are the longest
+// and the median time between two paints of the total gauge in that time
+// (from the press to the first paint, between paints, from the last one to
+// the box call).
+//
+// With GRELISTO_BENCH_SAMPLE_LAG=1 in the environment, a thread reads the
+// destination's size every millisecond during the join and L is the largest
+// lead, in percent of the run, of the bytes written over the percentage the
+// total gauge last painted; otherwise L is n/a.
 
 #include "Desktop.h"
 #include "FileNames.h"
+#include "QtDesktop.h"
 #include "TForm1.h"
+#include "TGauge.h"
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QDialog>
 #include <QElapsedTimer>
 #include <QEvent>
 #include <QFile>
@@ -24,8 +39,14 @@
 #include <QWidget>
 #include <QWindow>
 
+#include <algorithm>
+#include <atomic>
+#include <chrono>
 #include <cstdio>
+#include <functional>
 #include <optional>
+#include <thread>
+#include <vector>
 
 #include <sys/stat.h>
 
@@ -48,29 +69,171 @@ protected:
     }
 };
 
-// Answers the run's boxes in place of a person: notes when the completion
-// box comes up, and what an error box said.
+// Notes when the first window other than the main one is exposed: the
+// completion box on the screen. Then dismisses it, as a person would.
+class BoxOnScreen final : public QObject
+{
+public:
+    BoxOnScreen(const QElapsedTimer &clock, const QWidget &mainWindow)
+        : m_clock(clock)
+        , m_mainWindow(mainWindow)
+    {
+        QCoreApplication::instance()->installEventFilter(this);
+    }
+
+    std::optional<qint64> shownAtNs;
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (event->type() != QEvent::Expose || shownAtNs)
+            return QObject::eventFilter(watched, event);
+        auto *window = qobject_cast<QWindow *>(watched);
+        if (window && window->isExposed() && window != m_mainWindow.windowHandle()) {
+            shownAtNs = m_clock.nsecsElapsed();
+            QMetaObject::invokeMethod(
+                QCoreApplication::instance(),
+                [] {
+                    if (auto *box = qobject_cast<QDialog *>(QApplication::activeModalWidget()))
+                        box->done(QDialog::Accepted);
+                },
+                Qt::QueuedConnection);
+        }
+        return QObject::eventFilter(watched, event);
+    }
+
+private:
+    const QElapsedTimer &m_clock;
+    const QWidget &m_mainWindow;
+};
+
+// The run's boxes are the program's own; the open dialog answers with the
+// sources. Notes when the completion box was asked for, and what an error
+// box said.
 class BenchDesktop final : public Desktop
 {
 public:
-    BenchDesktop(const QElapsedTimer &clock, QStringList sources)
-        : m_clock(clock)
+    BenchDesktop(QWidget &window, const QElapsedTimer &clock, QStringList sources)
+        : m_boxes(&window)
+        , m_clock(clock)
         , m_sources(std::move(sources))
     { }
 
-    std::optional<qint64> finishedAtNs;
+    std::optional<qint64> askedAtNs;
     QString error;
+    // Runs as the box is asked for, before it shows.
+    std::function<void()> onAsked;
 
     void beep() override { }
-    void messageBox(const QString &) override { finishedAtNs = m_clock.nsecsElapsed(); }
+    void messageBox(const QString &text) override
+    {
+        askedAtNs = m_clock.nsecsElapsed();
+        if (onAsked)
+            onAsked();
+        m_boxes.messageBox(text);
+    }
     void errorBox(const QString &text) override { error = text; }
     // The open dialog picks every source at once.
     std::optional<QStringList> chooseFilesToOpen(const FileDialogSettings &) override { return m_sources; }
     std::optional<QString> chooseFileToSave(const FileDialogSettings &) override { return std::nullopt; }
 
 private:
+    QtDesktop m_boxes;
     const QElapsedTimer &m_clock;
     QStringList m_sources;
+};
+
+// When the total gauge painted, and the percentage it painted last.
+class GaugePaints final : public QObject
+{
+public:
+    GaugePaints(TGauge &gauge, const QElapsedTimer &clock)
+        : m_gauge(gauge)
+        , m_clock(clock)
+    {
+        gauge.installEventFilter(this);
+    }
+
+    std::vector<qint64> atNs;
+    std::atomic<int> paintedPercent = 0;
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (event->type() == QEvent::Paint) {
+            if (m_clock.isValid())
+                atNs.push_back(m_clock.nsecsElapsed());
+            paintedPercent = m_gauge.percentDone();
+        }
+        return QObject::eventFilter(watched, event);
+    }
+
+private:
+    TGauge &m_gauge;
+    const QElapsedTimer &m_clock;
+};
+
+// The longest and the median gap, in milliseconds, between the moments in
+// `atNs`, counted from 0 to `endNs`.
+std::pair<double, double> gaps(std::vector<qint64> atNs, qint64 endNs)
+{
+    atNs.push_back(endNs);
+    std::vector<double> gapsMs;
+    qint64 previous = 0;
+    for (const qint64 at : atNs) {
+        gapsMs.push_back(static_cast<double>(std::max<qint64>(0, at - previous)) / 1e6);
+        previous = at;
+    }
+    std::sort(gapsMs.begin(), gapsMs.end());
+    const size_t n = gapsMs.size();
+    const double median = n % 2 ? gapsMs[n / 2] : (gapsMs[n / 2 - 1] + gapsMs[n / 2]) / 2;
+    return {gapsMs.back(), median};
+}
+
+// Reads the destination's size every millisecond while the join runs, and
+// keeps the largest lead of the bytes written over the painted percentage.
+class LagSampler final
+{
+public:
+    LagSampler(QByteArray destination, qint64 total, const std::atomic<int> &paintedPercent)
+        : m_destination(std::move(destination))
+        , m_total(total)
+        , m_paintedPercent(paintedPercent)
+    { }
+    ~LagSampler() { stop(); }
+    LagSampler(const LagSampler &) = delete;
+    LagSampler &operator=(const LagSampler &) = delete;
+
+    void start()
+    {
+        m_thread = std::thread([this] {
+            while (!m_stop) {
+                struct stat info = {};
+                if (m_total > 0 && ::stat(m_destination.constData(), &info) == 0) {
+                    const double written = 100.0 * static_cast<double>(info.st_size) / static_cast<double>(m_total);
+                    const double lead = written - m_paintedPercent.load();
+                    double seen = m_maxLead.load();
+                    while (lead > seen && !m_maxLead.compare_exchange_weak(seen, lead)) { }
+                }
+                std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            }
+        });
+    }
+    void stop()
+    {
+        m_stop = true;
+        if (m_thread.joinable())
+            m_thread.join();
+    }
+    double maxLead() const { return m_maxLead; }
+
+private:
+    QByteArray m_destination;
+    qint64 m_total;
+    const std::atomic<int> &m_paintedPercent;
+    std::atomic<bool> m_stop = false;
+    std::atomic<double> m_maxLead = 0;
+    std::thread m_thread;
 };
 
 // Counts the paints of one widget of the window found by its name.
@@ -169,7 +332,7 @@ int main(int argc, char *argv[])
 
     TForm1 window;
     QElapsedTimer clock;
-    BenchDesktop desktop(clock, sources);
+    BenchDesktop desktop(window, clock, sources);
     window.setDesktop(&desktop);
     // The list is filled as a person fills it, through the open dialog
     // (which also makes Vai available), before the clock starts.
@@ -188,6 +351,12 @@ int main(int argc, char *argv[])
     PaintCounter *progressionePaints = watchPaints(window, QStringLiteral("Progressione"));
     PaintCounter *totalePaints = watchPaints(window, QStringLiteral("ProgressioneTotale"));
     PaintCounter *statusPaints = watchPaints(window, QStringLiteral("simplePanel"));
+    auto *totalGauge = window.findChild<TGauge *>(QStringLiteral("ProgressioneTotale"));
+    if (!totalGauge) {
+        complain(QStringLiteral("the window has no total gauge"));
+        return 2;
+    }
+    GaugePaints gaugePaints(*totalGauge, clock);
 
     window.show();
     if (!waitUntilExposed(window, 10000)) {
@@ -199,23 +368,46 @@ int main(int argc, char *argv[])
     progressionePaints->count = 0;
     totalePaints->count = 0;
     statusPaints->count = 0;
+    int progressioneAtBox = 0;
+    int totaleAtBox = 0;
+    int statusAtBox = 0;
+    std::vector<qint64> gaugePaintsAtBox;
+
+    qint64 total = 0;
+    for (const QString &source : std::as_const(sources))
+        total += std::max<qint64>(0, fileSize(source));
+    std::optional<LagSampler> lag;
+    if (qEnvironmentVariable("GRELISTO_BENCH_SAMPLE_LAG") == QStringLiteral("1"))
+        lag.emplace(FileNames::encode(destination), total, gaugePaints.paintedPercent);
 
     // The button's own path: its signal, the command guard, VaiClick, and
-    // the completion box at the end.
+    // the completion box at the end, until the window system shows it.
+    BoxOnScreen box(clock, window);
+    desktop.onAsked = [&] {
+        if (lag)
+            lag->stop();
+        progressioneAtBox = progressionePaints->count;
+        totaleAtBox = totalePaints->count;
+        statusAtBox = statusPaints->count;
+        gaugePaintsAtBox = gaugePaints.atNs;
+    };
     clock.start();
+    if (lag)
+        lag->start();
     vai->click();
-    if (!desktop.finishedAtNs) {
+    if (!desktop.askedAtNs || !box.shownAtNs) {
         complain(desktop.error.isEmpty() ? QStringLiteral("the run ended without its completion box") : desktop.error);
         return 1;
     }
-    const qint64 elapsedNs = *desktop.finishedAtNs;
+    const auto [gapMaxMs, gapMedianMs] = gaps(gaugePaintsAtBox, *desktop.askedAtNs);
+    const QByteArray lagText = lag ? QByteArray::number(lag->maxLead(), 'f', 2) : QByteArrayLiteral("n/a");
 
     const int printed = std::printf(
-        "RESULT seconds=%.6f bytes=%lld sources=%lld progressione_paints=%d totale_paints=%d status_paints=%d "
-        "platform=%s\n",
-        static_cast<double>(elapsedNs) / 1e9, fileSize(destination), static_cast<long long>(sources.size()),
-        progressionePaints->count, totalePaints->count, statusPaints->count,
-        qUtf8Printable(QGuiApplication::platformName()));
+        "RESULT seconds=%.6f box_call_seconds=%.6f bytes=%lld sources=%lld progressione_paints=%d totale_paints=%d "
+        "status_paints=%d paint_gap_max_ms=%.1f paint_gap_median_ms=%.1f lag_max_percent=%s platform=%s\n",
+        static_cast<double>(*box.shownAtNs) / 1e9, static_cast<double>(*desktop.askedAtNs) / 1e9, fileSize(destination),
+        static_cast<long long>(sources.size()), progressioneAtBox, totaleAtBox, statusAtBox, gapMaxMs, gapMedianMs,
+        lagText.constData(), qUtf8Printable(QGuiApplication::platformName()));
     if (printed < 0 || std::fflush(stdout) != 0) {
         complain(QStringLiteral("cannot write the result"));
         return 1;
