@@ -3,6 +3,7 @@
 #include "CommandErrors.h"
 #include "ConcatenationRun.h"
 #include "FakeForm.h"
+#include "TestFiles.h"
 
 #include <QByteArray>
 #include <QDataStream>
@@ -37,26 +38,12 @@ QDataStream &operator>>(QDataStream &in, ChildReport &r)
         >> r.totalText >> r.status >> r.messageBoxes >> r.numbers >> r.texts;
 }
 
-bool writeAll(int fd, const QByteArray &bytes)
-{
-    qsizetype done = 0;
-    while (done < bytes.size()) {
-        const ssize_t put = ::write(fd, bytes.constData() + done, static_cast<size_t>(bytes.size() - done));
-        if (put < 0 && errno == EINTR)
-            continue;
-        if (put <= 0)
-            return false;
-        done += put;
-    }
-    return true;
-}
-
 bool writeSmallFile(const char *path, const QByteArray &text)
 {
     const int fd = ::open(path, O_WRONLY | O_CLOEXEC);
     if (fd < 0)
         return false;
-    const bool ok = writeAll(fd, text);
+    const bool ok = TestFiles::writeAll(fd, text);
     return ::close(fd) == 0 && ok;
 }
 
@@ -108,7 +95,7 @@ ChildReport inChild(const std::function<ChildReport()> &body)
         QByteArray bytes;
         QDataStream out(&bytes, QIODevice::WriteOnly);
         out << report;
-        ::_exit(writeAll(pipeEnds[1], bytes) ? 0 : 3);
+        ::_exit(TestFiles::writeAll(pipeEnds[1], bytes) ? 0 : 3);
     }
 
     ::close(pipeEnds[1]);

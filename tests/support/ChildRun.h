@@ -11,8 +11,8 @@ class FakeForm;
 class StatusDisplay;
 
 // Joins run in a forked child, for what can't be undone in the test's own
-// process: a mount or user namespace, a lowered limit, the stream's once-per-
-// process signal setting. The child reports back what it saw.
+// process: a mount or user namespace, a lowered limit, the destination's
+// once-per-process signal setting. The child reports back what it saw.
 
 // What a child saw of its run, sent back to the parent through a pipe.
 struct ChildReport
