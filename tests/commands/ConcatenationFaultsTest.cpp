@@ -34,7 +34,7 @@ namespace {
 // its own. Empty on success, else why not.
 QString mountSmallTmpfs(const QString &folder, qint64 bytes)
 {
-    const QString refused = enterOwnMountNamespace();
+    QString refused = enterOwnMountNamespace();
     if (!refused.isEmpty())
         return refused;
     const QByteArray options = "size=" + QByteArray::number(bytes);

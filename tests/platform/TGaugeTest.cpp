@@ -37,7 +37,7 @@ void outlastFrame()
 // Lets the interval between two changes told to assistive technology go by.
 void outlastInterval()
 {
-    QThread::msleep(static_cast<unsigned long>(TGauge::kAccessibleIntervalMilliseconds + 2));
+    QThread::msleep(static_cast<unsigned long>(TGauge::kAccessibleIntervalMilliseconds) + 2);
 }
 
 // The value changes told to assistive technology: the gauge and the value.

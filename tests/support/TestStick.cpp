@@ -50,6 +50,7 @@ pid_t spawn(const QStringList &arguments, const QString &log)
     for (const QString &argument : arguments)
         bytes.push_back(QFile::encodeName(argument));
     std::vector<char *> argv;
+    argv.reserve(bytes.size() + 1);
     for (QByteArray &argument : bytes)
         argv.push_back(argument.data());
     argv.push_back(nullptr);
@@ -202,7 +203,7 @@ QString TestStick::mount()
 {
     if (!QDir().mkpath(m_mountPoint))
         return QStringLiteral("can't make the mount point");
-    const QString made = makeImage();
+    QString made = makeImage();
     if (!made.isEmpty())
         return made;
 
@@ -212,25 +213,25 @@ QString TestStick::mount()
         // can attach none.
         if (!mountsAsRoot())
             return QStringLiteral("exfat-fuse wants a loop device, which needs root");
-        const QString attached = attachLoopDevice();
+        QString attached = attachLoopDevice();
         if (!attached.isEmpty())
             return attached;
-        const QString started = startDriver(
+        QString started = startDriver(
             {findTool(QStringLiteral("mount.exfat-fuse")), QStringLiteral("-d"), m_loopDevice, m_mountPoint});
         if (!started.isEmpty())
             return started;
         break;
     }
     case Kind::FuseFat: {
-        const QString started = startDriver({findTool(QStringLiteral("fusefat")), QStringLiteral("-f"),
-                                             QStringLiteral("-o"), QStringLiteral("rw+"), m_image, m_mountPoint});
+        QString started = startDriver({findTool(QStringLiteral("fusefat")), QStringLiteral("-f"), QStringLiteral("-o"),
+                                       QStringLiteral("rw+"), m_image, m_mountPoint});
         if (!started.isEmpty())
             return started;
         break;
     }
     case Kind::Fuse2fs: {
-        const QString started = startDriver({findTool(QStringLiteral("fuse2fs")), QStringLiteral("-f"), m_image,
-                                             m_mountPoint, QStringLiteral("-o"), QStringLiteral("fakeroot")});
+        QString started = startDriver({findTool(QStringLiteral("fuse2fs")), QStringLiteral("-f"), m_image, m_mountPoint,
+                                       QStringLiteral("-o"), QStringLiteral("fakeroot")});
         if (!started.isEmpty())
             return started;
         break;
@@ -244,7 +245,7 @@ QString TestStick::mount()
             return QStringLiteral("the kernel has no %1").arg(QString::fromLatin1(type));
         if (!mountsAsRoot())
             return QStringLiteral("the kernel's %1 on a loop device needs root").arg(QString::fromLatin1(type));
-        const QString attached = attachLoopDevice();
+        QString attached = attachLoopDevice();
         if (!attached.isEmpty())
             return attached;
         if (::mount(QFile::encodeName(m_loopDevice).constData(), QFile::encodeName(m_mountPoint).constData(), type,
@@ -256,7 +257,7 @@ QString TestStick::mount()
     }
     }
     if (isFuse(m_kind)) {
-        const QString mounted = waitForFuseMount();
+        QString mounted = waitForFuseMount();
         if (!mounted.isEmpty())
             return mounted;
     }
@@ -273,7 +274,7 @@ QString TestStick::mount()
         unsigned int flags = 0;
         const bool folded = dir >= 0 && ::ioctl(dir, FS_IOC_GETFLAGS, &flags) == 0
             && (flags |= kCasefoldFlag, ::ioctl(dir, FS_IOC_SETFLAGS, &flags) == 0);
-        const QString why = systemError("setting the casefold flag");
+        QString why = systemError("setting the casefold flag");
         if (dir >= 0)
             ::close(dir);
         if (!folded)
@@ -401,7 +402,7 @@ QString TestStick::pull()
     const int dir = ::open(QFile::encodeName(m_mountPoint).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     __u32 flags = kShutdownWithoutLogFlush;
     const bool down = dir >= 0 && ::ioctl(dir, kShutdown, &flags) == 0;
-    const QString why = systemError("shutting the file system down");
+    QString why = systemError("shutting the file system down");
     if (dir >= 0)
         ::close(dir);
     return down ? QString() : why;
@@ -422,7 +423,7 @@ QString TestStick::abortFuseConnection()
     QFile abort(QStringLiteral("%1/%2/abort").arg(control).arg(connection));
     const bool aborted = abort.open(QIODevice::WriteOnly) && abort.write("1") == 1;
     abort.close();
-    const QString why = abort.errorString();
+    QString why = abort.errorString();
     ::umount2(QFile::encodeName(control).constData(), MNT_DETACH);
     return aborted ? QString() : QStringLiteral("aborting the FUSE connection: ") + why;
 }

@@ -176,7 +176,8 @@ QImage XClient::grab(const QRect &area)
     // 32 bits a pixel, as a 24-bit screen keeps them: what QImage calls RGB32.
     const int length = xcb_get_image_data_length(reply);
     if (reply->depth == 24 && length == area.width() * area.height() * 4) {
-        image = QImage(xcb_get_image_data(reply), area.width(), area.height(), area.width() * 4, QImage::Format_RGB32)
+        image = QImage(xcb_get_image_data(reply), area.width(), area.height(), qsizetype {area.width()} * 4,
+                       QImage::Format_RGB32)
                     .copy();
     }
     std::free(reply);
