@@ -104,7 +104,8 @@ int main(int argc, char *argv[])
     QSocketNotifier ended(signals, QSocketNotifier::Read);
     QObject::connect(&ended, &QSocketNotifier::activated, &app, [&] {
         signalfd_siginfo info = {};
-        static_cast<void>(::read(signals, &info, sizeof info));
+        // Only the signal's arrival matters; reading it just takes it off the queue.
+        [[maybe_unused]] const ssize_t drained = ::read(signals, &info, sizeof info);
         static_cast<void>(std::printf("heard %lld\n", static_cast<long long>(listener.heard)));
         static_cast<void>(std::fflush(stdout));
         QCoreApplication::quit();
