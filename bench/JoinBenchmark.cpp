@@ -8,7 +8,8 @@
 //
 // On success it prints one line to stdout:
 //   RESULT seconds=S box_call_seconds=C bytes=B sources=N progressione_paints=P totale_paints=T
-//          status_paints=Q paint_gap_max_ms=G paint_gap_median_ms=M lag_max_percent=L platform=NAME
+//          status_paints=Q paint_gap_max_ms=G paint_gap_median_ms=M lead_max_percent=E lag_max_percent=L
+//          platform=NAME
 // where S is the wall time from the press of Vai until the window system
 // shows the completion box (it is exposed: mapped on the screen), not the
 // program's start-up nor the filling of the list; C is the time until the
@@ -19,12 +20,14 @@
 // the box call).
 //
 // With GRELISTO_BENCH_SAMPLE_LAG=1 in the environment, a thread reads the
-// destination's size every millisecond during the join and L is the largest
+// destination's size every millisecond during the join: E is the largest
 // lead, in percent of the run, of the bytes written over the percentage the
-// total gauge last painted; otherwise L is n/a.
+// total gauge last painted, and L the largest lead of the bytes written
+// two frames earlier (what a person can see); otherwise both are n/a.
 
 #include "Desktop.h"
 #include "FileNames.h"
+#include "Measures.h"
 #include "QtDesktop.h"
 #include "TForm1.h"
 #include "TGauge.h"
@@ -43,6 +46,7 @@
 #include <atomic>
 #include <chrono>
 #include <cstdio>
+#include <deque>
 #include <functional>
 #include <optional>
 #include <thread>
@@ -191,10 +195,17 @@ std::pair<double, double> gaps(std::vector<qint64> atNs, qint64 endNs)
 }
 
 // Reads the destination's size every millisecond while the join runs, and
-// keeps the largest lead of the bytes written over the painted percentage.
+// keeps two figures against the percentage the total gauge last painted:
+// the largest lead of the bytes written at that moment, and the largest lag,
+// the lead of the bytes written two frames before. The gauges paint at most
+// once a frame, so a paint comes up to a frame after the write it shows, and
+// the screen takes up to another frame to show it: the lag is what a person
+// can see, the lead also counts what is written between two paints.
 class LagSampler final
 {
 public:
+    static constexpr std::chrono::milliseconds kSeen = 2 * kFrame;
+
     LagSampler(QByteArray destination, qint64 total, const std::atomic<int> &paintedPercent)
         : m_destination(std::move(destination))
         , m_total(total)
@@ -207,13 +218,21 @@ public:
     void start()
     {
         m_thread = std::thread([this] {
+            // The samples of the last two frames, oldest first, and the
+            // newest one at least that old before them.
+            std::deque<std::pair<std::chrono::steady_clock::time_point, double>> recent;
             while (!m_stop) {
                 struct stat info = {};
                 if (m_total > 0 && ::stat(m_destination.constData(), &info) == 0) {
+                    const auto now = std::chrono::steady_clock::now();
                     const double written = 100.0 * static_cast<double>(info.st_size) / static_cast<double>(m_total);
-                    const double lead = written - m_paintedPercent.load();
-                    double seen = m_maxLead.load();
-                    while (lead > seen && !m_maxLead.compare_exchange_weak(seen, lead)) { }
+                    const int painted = m_paintedPercent.load();
+                    recent.emplace_back(now, written);
+                    while (recent.size() > 1 && recent[1].first <= now - kSeen)
+                        recent.pop_front();
+                    keepLargest(m_maxLead, written - painted);
+                    if (recent.front().first <= now - kSeen)
+                        keepLargest(m_maxLag, recent.front().second - painted);
                 }
                 std::this_thread::sleep_for(std::chrono::milliseconds(1));
             }
@@ -226,13 +245,21 @@ public:
             m_thread.join();
     }
     double maxLead() const { return m_maxLead; }
+    double maxLag() const { return m_maxLag; }
 
 private:
+    static void keepLargest(std::atomic<double> &largest, double value)
+    {
+        double seen = largest.load();
+        while (value > seen && !largest.compare_exchange_weak(seen, value)) { }
+    }
+
     QByteArray m_destination;
     qint64 m_total;
     const std::atomic<int> &m_paintedPercent;
     std::atomic<bool> m_stop = false;
     std::atomic<double> m_maxLead = 0;
+    std::atomic<double> m_maxLag = 0;
     std::thread m_thread;
 };
 
@@ -400,14 +427,16 @@ int main(int argc, char *argv[])
         return 1;
     }
     const auto [gapMaxMs, gapMedianMs] = gaps(gaugePaintsAtBox, *desktop.askedAtNs);
-    const QByteArray lagText = lag ? QByteArray::number(lag->maxLead(), 'f', 2) : QByteArrayLiteral("n/a");
+    const QByteArray leadText = lag ? QByteArray::number(lag->maxLead(), 'f', 2) : QByteArrayLiteral("n/a");
+    const QByteArray lagText = lag ? QByteArray::number(lag->maxLag(), 'f', 2) : QByteArrayLiteral("n/a");
 
     const int printed = std::printf(
         "RESULT seconds=%.6f box_call_seconds=%.6f bytes=%lld sources=%lld progressione_paints=%d totale_paints=%d "
-        "status_paints=%d paint_gap_max_ms=%.1f paint_gap_median_ms=%.1f lag_max_percent=%s platform=%s\n",
+        "status_paints=%d paint_gap_max_ms=%.1f paint_gap_median_ms=%.1f lead_max_percent=%s lag_max_percent=%s "
+        "platform=%s\n",
         static_cast<double>(*box.shownAtNs) / 1e9, static_cast<double>(*desktop.askedAtNs) / 1e9, fileSize(destination),
         static_cast<long long>(sources.size()), progressioneAtBox, totaleAtBox, statusAtBox, gapMaxMs, gapMedianMs,
-        lagText.constData(), qUtf8Printable(QGuiApplication::platformName()));
+        leadText.constData(), lagText.constData(), qUtf8Printable(QGuiApplication::platformName()));
     if (printed < 0 || std::fflush(stdout) != 0) {
         complain(QStringLiteral("cannot write the result"));
         return 1;

@@ -47,6 +47,8 @@ public:
 
     void waitingForDevice() override { m_display.setStatusText(kFinishing); }
 
+    void stillWorking() override { m_display.stillWorking(); }
+
 private:
     void advance(Gauge gauge, qint64 bytes) { m_display.setProgress(gauge, m_display.progress(gauge) + bytes); }
 

@@ -18,4 +18,8 @@ public:
     virtual void setMaxValue(Gauge gauge, qint64 value) = 0;
 
     virtual void setStatusText(const QString &text) = 0;
+
+    // A command under way that has nothing new to show: the window may let
+    // the desktop's traffic through, as after any change above.
+    virtual void stillWorking() = 0;
 };

@@ -4,6 +4,7 @@
 #include "FileNames.h"
 #include "StorageMedium.h"
 #include "SystemCalls.h"
+#include "WhileWaiting.h"
 
 #include <cerrno>
 #include <csignal>
@@ -96,7 +97,7 @@ bool DestinationFile::isReachedBy(const QByteArray &name, const struct stat &inf
     return FileIdentity::of(info) == m_identity || m_aliases->isDestination(name, info);
 }
 
-bool DestinationFile::sendTowardsDevice(qint64 bytes)
+bool DestinationFile::sendTowardsDevice(qint64 bytes, const std::function<void()> &meanwhile)
 {
     if (!m_detachable || !m_rangeSync || bytes <= 0)
         return true;
@@ -120,9 +121,17 @@ bool DestinationFile::sendTowardsDevice(qint64 bytes)
     // worth ever waits in the page cache.
     const qint64 start = m_sent;
     m_sent += bytes;
+    // On a slow device this is where the copy waits, for as long as the
+    // device takes: the window is kept painted meanwhile.
     if (m_settled < start) {
-        if (!syncRange(m_settled, start - m_settled,
-                       SYNC_FILE_RANGE_WAIT_BEFORE | SYNC_FILE_RANGE_WRITE | SYNC_FILE_RANGE_WAIT_AFTER))
+        const qint64 from = m_settled;
+        const bool settled = whileWaiting(
+            [&] {
+                return syncRange(from, start - from,
+                                 SYNC_FILE_RANGE_WAIT_BEFORE | SYNC_FILE_RANGE_WRITE | SYNC_FILE_RANGE_WAIT_AFTER);
+            },
+            meanwhile);
+        if (!settled)
             return false;
         m_settled = start;
     }
@@ -171,15 +180,20 @@ void DestinationFile::discard() noexcept
     SystemCalls::closeQuietly(std::exchange(m_fd, -1));
 }
 
-void DestinationFile::close()
+void DestinationFile::close(const std::function<void()> &meanwhile)
 {
     if (m_fd >= 0 && m_detachable) {
-        int result;
-        do {
-            result = ::fdatasync(m_fd);
-        } while (result < 0 && errno == EINTR);
-        if (result != 0) {
-            const int error = errno;
+        // The error number, taken on the thread that waited.
+        const int error = whileWaiting(
+            [fd = m_fd] {
+                int result;
+                do {
+                    result = ::fdatasync(fd);
+                } while (result < 0 && errno == EINTR);
+                return result == 0 ? 0 : errno;
+            },
+            meanwhile);
+        if (error != 0) {
             SystemCalls::closeQuietly(std::exchange(m_fd, -1));
             errno = error;
             writeError("fdatasync", m_path);

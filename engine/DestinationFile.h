@@ -44,9 +44,10 @@ public:
     // Tells the file that `bytes` more were written at its end. On a
     // detachable medium they set off for the device, and the bytes written
     // before them are waited for, so that the copy keeps the device's pace
-    // and the wait on closing is short. False, with errno set, when the
-    // device reports an error.
-    bool sendTowardsDevice(qint64 bytes);
+    // and the wait on closing is short; `meanwhile` is called every quarter
+    // of a frame while that wait lasts. False when the device reports an
+    // error.
+    bool sendTowardsDevice(qint64 bytes, const std::function<void()> &meanwhile);
 
     // Empties the file and rewinds it. Throws "Stream write error".
     void truncate();
@@ -57,9 +58,10 @@ public:
     void discard() noexcept;
 
     // Closes the file, first waiting, on a detachable medium, until the
-    // device holds every byte. An error the system reports on either throws
+    // device holds every byte, with `meanwhile` called every quarter of a
+    // frame while that lasts. An error the system reports on either throws
     // "Stream write error", since written data may be lost with it.
-    void close();
+    void close(const std::function<void()> &meanwhile);
 
     // For tests: called with the path right after a destination has been
     // created and before it is locked, where another opener may come in.

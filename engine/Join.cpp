@@ -31,15 +31,20 @@ void copySource(SourceFile &source, DestinationFile &destination, BlockCopy &blo
         const qint64 block = sizer.next(copied);
         const auto started = std::chrono::steady_clock::now();
         const BlockCopy::Outcome outcome = blocks.copy(source, destination, block, std::min(block, size - copied));
-        // The wait for a detachable device counts in the block's time, so
-        // that blocks shrink to what the device takes in a frame.
-        const bool sent = destination.sendTowardsDevice(outcome.copied);
-        sizer.learn(block, outcome.copied, std::chrono::steady_clock::now() - started);
+        auto took = std::chrono::steady_clock::now() - started;
+        // Told as soon as they are written, before any wait for the device,
+        // so that the gauges never stand a block behind the file.
         if (outcome.copied > 0)
             observer.bytesCopied(outcome.copied);
         if (outcome.fault != BlockCopy::Outcome::Fault::None)
             throw Exception(outcome.fault == BlockCopy::Outcome::Fault::Read ? QStringLiteral("Stream read error")
                                                                              : QStringLiteral("Stream write error"));
+        // The wait for a detachable device counts in the block's time, so
+        // that blocks shrink to what the device takes in a frame.
+        const auto sending = std::chrono::steady_clock::now();
+        const bool sent = destination.sendTowardsDevice(outcome.copied, [&] { observer.stillWorking(); });
+        took += std::chrono::steady_clock::now() - sending;
+        sizer.learn(block, outcome.copied, took);
         if (!sent)
             throw Exception(QStringLiteral("Stream write error"));
         copied += outcome.copied;
@@ -74,6 +79,7 @@ void joinFiles(const QStringList &sources, const QString &destinationPath, JoinO
             // Saturates rather than wraps, however large the sparse files.
             if (__builtin_add_overflow(total, measured.back().size(), &total))
                 total = std::numeric_limits<qint64>::max();
+            observer.stillWorking();
         }
         destination.truncate();
     } catch (...) {
@@ -89,5 +95,5 @@ void joinFiles(const QStringList &sources, const QString &destinationPath, JoinO
 
     if (destination.waitsForDevice())
         observer.waitingForDevice();
-    destination.close();
+    destination.close([&] { observer.stillWorking(); });
 }

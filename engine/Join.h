@@ -9,6 +9,10 @@
 // where the destination lies on a detachable medium, the start of the wait
 // for the device to hold every byte. A failure throws after the bytes it
 // let through have been told.
+//
+// Between these, stillWorking() says that the join goes on with nothing new
+// to tell: after every source measured, and every quarter of a frame while
+// the join waits for a slow device.
 class JoinObserver
 {
 public:
@@ -18,6 +22,7 @@ public:
     virtual void sourceStarted(qint64 size) = 0;
     virtual void bytesCopied(qint64 bytes) = 0;
     virtual void waitingForDevice() = 0;
+    virtual void stillWorking() = 0;
 };
 
 // Writes `destination` as the bytes of every source, one after the other in

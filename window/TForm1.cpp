@@ -363,3 +363,8 @@ void TForm1::setStatusText(const QString &text)
     ui->BarraStato->setSimpleText(text);
     m_run->betweenBlocks();
 }
+
+void TForm1::stillWorking()
+{
+    m_run->betweenBlocks();
+}

@@ -86,6 +86,7 @@ public:
     void setProgress(Gauge gauge, qint64 value) override;
     void setMaxValue(Gauge gauge, qint64 value) override;
     void setStatusText(const QString &text) override;
+    void stillWorking() override;
 
 protected:
     void closeEvent(QCloseEvent *event) override;

@@ -54,6 +54,7 @@ public:
             m_onText(text);
         m_form.setStatusText(text);
     }
+    void stillWorking() override { m_form.stillWorking(); }
 
 private:
     FakeForm &m_form;

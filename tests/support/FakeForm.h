@@ -44,6 +44,7 @@ public:
     void setProgress(Gauge gauge, qint64 value) override;
     void setMaxValue(Gauge gauge, qint64 value) override;
     void setStatusText(const QString &text) override;
+    void stillWorking() override { }
 
     GaugeValue &gauge(Gauge which);
     const GaugeValue &gauge(Gauge which) const;

@@ -1,0 +1,21 @@
+#pragma once
+
+#include "Measures.h"
+
+#include <functional>
+#include <future>
+#include <utility>
+
+// Runs a call that may block for long, such as a wait for a slow device, on
+// a thread of its own, and calls `meanwhile` on this one every quarter of a
+// frame until it returns: whoever shows the run can keep the window painted
+// and answering the desktop while the device takes its time. Returns what
+// the call returned.
+template <typename Call>
+auto whileWaiting(Call call, const std::function<void()> &meanwhile)
+{
+    auto result = std::async(std::launch::async, std::move(call));
+    while (result.wait_for(kFrame / 4) == std::future_status::timeout)
+        meanwhile();
+    return result.get();
+}
