@@ -41,9 +41,12 @@ void copySource(SourceFile &source, DestinationFile &destination, BlockCopy &blo
                                                                              : QStringLiteral("Stream write error"));
         // The wait for a detachable device counts in the block's time, so
         // that blocks shrink to what the device takes in a frame.
-        const auto sending = std::chrono::steady_clock::now();
-        const bool sent = destination.sendTowardsDevice(outcome.copied, [&] { observer.stillWorking(); });
-        took += std::chrono::steady_clock::now() - sending;
+        bool sent = true;
+        if (destination.waitsForDevice()) {
+            const auto sending = std::chrono::steady_clock::now();
+            sent = destination.sendTowardsDevice(outcome.copied, [&] { observer.stillWorking(); });
+            took += std::chrono::steady_clock::now() - sending;
+        }
         sizer.learn(block, outcome.copied, took);
         if (!sent)
             throw Exception(QStringLiteral("Stream write error"));
@@ -67,15 +70,15 @@ void joinFiles(const QStringList &sources, const QString &destinationPath, JoinO
     // a failure here leaves the destination as it was found.
     qint64 total = 0;
     try {
+        // Read before this run's own locks swell the kernel's list.
         std::optional<SightCheck> sight;
+        if (std::ssize(sources) > allowance.kept())
+            sight.emplace();
         for (const QString &path : sources) {
-            if (std::ssize(measured) < allowance.kept()) {
+            if (std::ssize(measured) < allowance.kept())
                 measured.push_back(SourceFile::open(path, destination));
-            } else {
-                if (!sight)
-                    sight.emplace();
+            else
                 measured.push_back(SourceFile::lookAhead(path, destination, *sight));
-            }
             // Saturates rather than wraps, however large the sparse files.
             if (__builtin_add_overflow(total, measured.back().size(), &total))
                 total = std::numeric_limits<qint64>::max();

@@ -11,8 +11,7 @@
 // frame until it returns: whoever shows the run can keep the window painted
 // and answering the desktop while the device takes its time. Returns what
 // the call returned.
-template <typename Call>
-auto whileWaiting(Call call, const std::function<void()> &meanwhile)
+template<typename Call> auto whileWaiting(Call call, const std::function<void()> &meanwhile)
 {
     auto result = std::async(std::launch::async, std::move(call));
     while (result.wait_for(kFrame / 4) == std::future_status::timeout)

@@ -89,8 +89,9 @@ void RunOnDesktop::begin()
     m_closeRequested = false;
     m_dockShown = false;
     m_dockPercent = -1;
-    m_sinceEvents.start();
-    m_sinceDock.start();
+    m_clock.start();
+    m_eventsDue = TGauge::kFrameMilliseconds;
+    m_dockDue = kDockIntervalMilliseconds;
     QCoreApplication::instance()->installEventFilter(this);
 }
 
@@ -100,12 +101,17 @@ void RunOnDesktop::betweenBlocks()
         return;
     if (m_reportHook)
         m_reportHook();
-    if (m_sinceEvents.elapsed() >= TGauge::kFrameMilliseconds) {
+    // One look at the clock a report: a run of many small sources makes
+    // three reports a source.
+    const qint64 now = m_clock.elapsed();
+    if (now >= m_eventsDue) {
         letWindowSystemThrough();
-        m_sinceEvents.start();
+        m_eventsDue = m_clock.elapsed() + TGauge::kFrameMilliseconds;
     }
-    if (m_sinceDock.elapsed() >= kDockIntervalMilliseconds)
+    if (now >= m_dockDue) {
+        m_dockDue = now + kDockIntervalMilliseconds;
         updateDock();
+    }
 }
 
 void RunOnDesktop::letWindowSystemThrough()
@@ -121,7 +127,6 @@ void RunOnDesktop::letWindowSystemThrough()
 
 void RunOnDesktop::updateDock()
 {
-    m_sinceDock.start();
     const int percent = m_total.percentDone();
     if (percent == m_dockPercent)
         return;

@@ -108,8 +108,11 @@ private:
 
     bool m_underway = false;
     bool m_closeRequested = false;
-    QElapsedTimer m_sinceEvents;
-    QElapsedTimer m_sinceDock;
+    // Since the run began, and when the window system's traffic and the
+    // dock are next due, in milliseconds of it.
+    QElapsedTimer m_clock;
+    qint64 m_eventsDue = 0;
+    qint64 m_dockDue = 0;
     bool m_dockShown = false;
     int m_dockPercent = -1;
 };
