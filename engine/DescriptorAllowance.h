@@ -17,8 +17,17 @@ public:
 
     qsizetype kept() const { return m_kept; }
 
+    // Grows the process's descriptor table at once to hold `count` more
+    // descriptors, by way of the open `descriptor`. Left to grow as sources
+    // are opened, it would double again and again, and in a process with
+    // threads, as a window's is, each growth waits for every reader of the
+    // old table to be done: with thousands of sources, most of the sizing
+    // pass's time.
+    void makeRoom(int descriptor, qsizetype count) const;
+
 private:
     struct rlimit m_saved = {};
+    rlim_t m_limit = 0;
     bool m_raised = false;
     qsizetype m_kept = 0;
 };

@@ -63,6 +63,7 @@ void joinFiles(const QStringList &sources, const QString &destinationPath, JoinO
 {
     DestinationFile destination(destinationPath);
     const DescriptorAllowance allowance;
+    allowance.makeRoom(destination.descriptor(), std::min<qsizetype>(sources.size(), allowance.kept()));
     std::vector<SourceFile> measured;
     measured.reserve(static_cast<size_t>(sources.size()));
 
