@@ -26,6 +26,7 @@
 // two frames earlier (what a person can see); otherwise both are n/a.
 
 #include "Desktop.h"
+#include "DescriptorAllowance.h"
 #include "FileNames.h"
 #include "Measures.h"
 #include "QtDesktop.h"
@@ -328,6 +329,8 @@ bool waitUntilExposed(QWidget &widget, int timeoutMs)
 
 int main(int argc, char *argv[])
 {
+    // As the program starts.
+    DescriptorAllowance::makeRoomAhead();
     QApplication app(argc, argv);
     // QApplication has taken out the arguments that were its own.
     QStringList args;

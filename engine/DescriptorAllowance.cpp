@@ -45,6 +45,16 @@ void DescriptorAllowance::makeRoom(int descriptor, qsizetype count) const
     SystemCalls::closeQuietly(lowest);
 }
 
+void DescriptorAllowance::makeRoomAhead()
+{
+    const DescriptorAllowance allowance;
+    const int root = ::open("/", O_PATH | O_CLOEXEC);
+    if (root < 0)
+        return;
+    allowance.makeRoom(root, std::min(allowance.kept(), kRoomAhead));
+    SystemCalls::closeQuietly(root);
+}
+
 DescriptorAllowance::~DescriptorAllowance()
 {
     if (m_raised)

@@ -25,6 +25,13 @@ public:
     // pass's time.
     void makeRoom(int descriptor, qsizetype count) const;
 
+    // Makes room in the descriptor table, ahead of any join, for as many
+    // sources as a join may keep open (up to kRoomAhead): called first thing
+    // in main, while the process still has one thread and a growth costs
+    // no wait.
+    static void makeRoomAhead();
+    static constexpr qsizetype kRoomAhead = 32768 - 64;
+
 private:
     struct rlimit m_saved = {};
     rlim_t m_limit = 0;

@@ -1,6 +1,7 @@
 // Grelisto: joins files, one after the other, into one.
 
 #include "ApplicationTitle.h"
+#include "DescriptorAllowance.h"
 #include "GrelistoVersion.h"
 #include "ItalianTranslations.h"
 #include "Pictures.h"
@@ -12,6 +13,8 @@
 
 int main(int argc, char *argv[])
 {
+    // Before the application starts its threads.
+    DescriptorAllowance::makeRoomAhead();
     QApplication app(argc, argv);
     QApplication::setApplicationName(applicationTitleFor(QApplication::applicationFilePath()));
     QApplication::setApplicationVersion(QStringLiteral(GRELISTO_VERSION));
