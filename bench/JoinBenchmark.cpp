@@ -25,8 +25,8 @@
 // total gauge last painted, and L the largest lead of the bytes written
 // two frames earlier (what a person can see); otherwise both are n/a.
 
-#include "Desktop.h"
 #include "DescriptorAllowance.h"
+#include "Desktop.h"
 #include "FileNames.h"
 #include "Measures.h"
 #include "QtDesktop.h"
