@@ -3,8 +3,8 @@
 // descriptor behind nor close one that was already open where it looked.
 // Each case runs in a child, since a process's table never shrinks.
 
-#include "ChildRun.h"
 #include "DescriptorAllowance.h"
+#include "ChildRun.h"
 
 #include <QDir>
 #include <QFile>
