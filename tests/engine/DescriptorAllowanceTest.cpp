@@ -10,6 +10,8 @@
 #include <QFile>
 #include <QTest>
 
+#include <functional>
+
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -34,6 +36,21 @@ qint64 openDescriptors()
     return QDir(QStringLiteral("/proc/self/fd")).entryList(QDir::NoDotAndDotDot | QDir::AllEntries).size();
 }
 
+// Runs `body` in a child, with the join's allowance and a descriptor to make
+// room by, when the limit leaves room for `sources` at all.
+ChildReport withAllowance(qsizetype sources,
+                          const std::function<void(const DescriptorAllowance &, int, ChildReport &)> &body)
+{
+    return inChild([&] {
+        ChildReport result;
+        const DescriptorAllowance allowance;
+        if (allowance.kept() < sources + 64)
+            return skipped(QStringLiteral("the descriptor limit is below the case's sources"));
+        body(allowance, ::open("/", O_PATH | O_CLOEXEC), result);
+        return result;
+    });
+}
+
 } // namespace
 
 class DescriptorAllowanceTest final : public QObject
@@ -48,19 +65,14 @@ private Q_SLOTS:
 void DescriptorAllowanceTest::roomIsMadeAtOnce()
 {
     constexpr qsizetype kSources = 3000;
-    const ChildReport report = inChild([] {
-        ChildReport result;
-        const DescriptorAllowance allowance;
-        if (allowance.kept() < kSources + 64)
-            return skipped(QStringLiteral("the descriptor limit is below the case's sources"));
-        const int root = ::open("/", O_PATH | O_CLOEXEC);
-        const qint64 before = openDescriptors();
-        allowance.makeRoom(root, kSources);
-        result.numbers[QStringLiteral("lowest")] = root;
-        result.numbers[QStringLiteral("table")] = tableSize();
-        result.numbers[QStringLiteral("left open")] = openDescriptors() - before;
-        return result;
-    });
+    const ChildReport report
+        = withAllowance(kSources, [](const DescriptorAllowance &allowance, int root, ChildReport &result) {
+              const qint64 before = openDescriptors();
+              allowance.makeRoom(root, kSources);
+              result.numbers[QStringLiteral("lowest")] = root;
+              result.numbers[QStringLiteral("table")] = tableSize();
+              result.numbers[QStringLiteral("left open")] = openDescriptors() - before;
+          });
     if (!report.skipReason.isEmpty())
         QSKIP(qPrintable(report.skipReason));
     QCOMPARE(report.error, kNoError);
@@ -73,23 +85,18 @@ void DescriptorAllowanceTest::roomIsMadeAtOnce()
 void DescriptorAllowanceTest::whatIsOpenAtTheTopStaysOpen()
 {
     constexpr qsizetype kSources = 1000;
-    const ChildReport report = inChild([] {
-        ChildReport result;
-        const DescriptorAllowance allowance;
-        if (allowance.kept() < kSources + 64)
-            return skipped(QStringLiteral("the descriptor limit is below the case's sources"));
-        const int root = ::open("/", O_PATH | O_CLOEXEC);
-        const int lowest = ::fcntl(root, F_DUPFD_CLOEXEC, 0);
-        ::close(lowest);
-        const int top = ::fcntl(root, F_DUPFD_CLOEXEC, lowest + static_cast<int>(kSources));
-        allowance.makeRoom(root, kSources);
-        struct stat there = {};
-        struct stat rootInfo = {};
-        result.numbers[QStringLiteral("at top")] = top == lowest + kSources ? 1 : 0;
-        result.numbers[QStringLiteral("still open")]
-            = ::fstat(top, &there) == 0 && ::fstat(root, &rootInfo) == 0 && there.st_ino == rootInfo.st_ino ? 1 : 0;
-        return result;
-    });
+    const ChildReport report = withAllowance(
+        kSources, [](const DescriptorAllowance &allowance, int root, ChildReport &result) {
+            const int lowest = ::fcntl(root, F_DUPFD_CLOEXEC, 0);
+            ::close(lowest);
+            const int top = ::fcntl(root, F_DUPFD_CLOEXEC, lowest + static_cast<int>(kSources));
+            allowance.makeRoom(root, kSources);
+            struct stat there = {};
+            struct stat rootInfo = {};
+            result.numbers[QStringLiteral("at top")] = top == lowest + kSources ? 1 : 0;
+            result.numbers[QStringLiteral("still open")]
+                = ::fstat(top, &there) == 0 && ::fstat(root, &rootInfo) == 0 && there.st_ino == rootInfo.st_ino ? 1 : 0;
+        });
     if (!report.skipReason.isEmpty())
         QSKIP(qPrintable(report.skipReason));
     QCOMPARE(report.error, kNoError);
