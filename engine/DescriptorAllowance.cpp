@@ -48,7 +48,7 @@ void DescriptorAllowance::makeRoom(int descriptor, qsizetype count) const
 void DescriptorAllowance::makeRoomAhead()
 {
     const DescriptorAllowance allowance;
-    const int root = ::open("/", O_PATH | O_CLOEXEC);
+    const int root = SystemCalls::open(QByteArrayLiteral("/"), O_PATH);
     if (root < 0)
         return;
     allowance.makeRoom(root, std::min(allowance.kept(), kRoomAhead));

@@ -87,9 +87,10 @@ DestinationFile::DestinationFile(const QString &path)
     m_fd = fd;
     m_identity = FileIdentity::of(info);
     struct statfs fileSystem = {};
-    const bool served = ::fstatfs(fd, &fileSystem) == 0 && StorageMedium::isServed(fileSystem.f_type);
+    const bool known = ::fstatfs(fd, &fileSystem) == 0;
+    const bool served = known && StorageMedium::isServed(fileSystem.f_type);
     m_aliases.emplace(name, info, m_created, served);
-    m_detachable = StorageMedium::isDetachable(fd);
+    m_detachable = known && StorageMedium::isDetachable(fd, static_cast<qint64>(fileSystem.f_type), info.st_dev);
 }
 
 bool DestinationFile::isReachedBy(const QByteArray &name, const struct stat &info)

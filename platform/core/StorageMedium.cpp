@@ -169,15 +169,16 @@ QByteArray mountSource(const QByteArray &mountinfo, const QByteArray &path)
 bool isDetachable(int fd)
 {
     struct statfs fileSystem = {};
-    if (::fstatfs(fd, &fileSystem) != 0)
-        return false;
-    if (isServed(static_cast<qint64>(fileSystem.f_type)))
-        return true;
-
     struct stat info = {};
-    if (::fstat(fd, &info) != 0)
+    if (::fstatfs(fd, &fileSystem) != 0 || ::fstat(fd, &info) != 0)
         return false;
-    dev_t device = info.st_dev;
+    return isDetachable(fd, static_cast<qint64>(fileSystem.f_type), info.st_dev);
+}
+
+bool isDetachable(int fd, qint64 magic, dev_t device)
+{
+    if (isServed(magic))
+        return true;
     // Btrfs, among others, numbers its devices apart from the block device
     // it lies on: its mount tells which that is.
     if (major(device) == 0) {

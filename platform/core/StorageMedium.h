@@ -35,5 +35,8 @@ QByteArray mountSource(const QByteArray &mountinfo, const QByteArray &path);
 
 // The whole judgment for an open file, on the running system.
 bool isDetachable(int fd);
+// The same, for an open file whose file system's magic number and device
+// (statfs's f_type, stat's st_dev) are known already.
+bool isDetachable(int fd, qint64 magic, dev_t device);
 
 } // namespace StorageMedium
