@@ -7,6 +7,7 @@
 #include "Exception.h"
 #include "SightCheck.h"
 #include "SourceFile.h"
+#include "SourceGather.h"
 
 #include <algorithm>
 #include <chrono>
@@ -16,13 +17,12 @@
 
 namespace {
 
-// Copies one source whole, as it is when its copy starts: that many bytes
-// are copied, and more if it grows while the copy runs, for as long as the
-// blocks come back full.
-void copySource(SourceFile &source, DestinationFile &destination, BlockCopy &blocks, BlockSizer &sizer,
+// Copies one source whole, as it is when its copy starts (`size`): that
+// many bytes are copied, and more if it grows while the copy runs, for as
+// long as the blocks come back full.
+void copySource(SourceFile &source, qint64 size, DestinationFile &destination, BlockCopy &blocks, BlockSizer &sizer,
                 JoinObserver &observer)
 {
-    const qint64 size = source.measureForCopy();
     observer.sourceStarted(size);
 
     qint64 copied = 0;
@@ -94,8 +94,26 @@ void joinFiles(const QStringList &sources, const QString &destinationPath, JoinO
 
     BlockCopy blocks;
     BlockSizer sizer(total);
-    for (SourceFile &source : measured)
-        copySource(source, destination, blocks, sizer, observer);
+    // On a detachable medium every write waits for the device anyway.
+    const bool gathering = !destination.waitsForDevice();
+    SourceGather gathered(destination, observer);
+    for (SourceFile &source : measured) {
+        qint64 size = 0;
+        try {
+            size = source.measureForCopy();
+        } catch (...) {
+            // The destination holds every source before this one.
+            gathered.writeOut();
+            throw;
+        }
+        if (gathering && SourceGather::takes(size)) {
+            gathered.gather(source, size);
+            continue;
+        }
+        gathered.writeOut();
+        copySource(source, size, destination, blocks, sizer, observer);
+    }
+    gathered.writeOut();
 
     if (destination.waitsForDevice())
         observer.waitingForDevice();

@@ -8,7 +8,8 @@
 // has now, and the bytes of every block copied into the destination; last,
 // where the destination lies on a detachable medium, the start of the wait
 // for the device to hold every byte. A failure throws after the bytes it
-// let through have been told.
+// let through have been told. Small sources are written out together, and
+// told together once written, each as if copied alone.
 //
 // Between these, stillWorking() says that the join goes on with nothing new
 // to tell: after every source measured, and every quarter of a frame while

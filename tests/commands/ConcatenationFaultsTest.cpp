@@ -87,25 +87,34 @@ void ConcatenationFaultsTest::cleanup()
 
 void ConcatenationFaultsTest::fileSizeLimitStopsTheJoin_data()
 {
+    QTest::addColumn<QList<qint64>>("sizes");
     QTest::addColumn<qint64>("limit");
 
-    // Sources of 2 MiB + 3 and 500000 bytes.
-    QTest::newRow("limit inside the first source") << kMiB + 12345;
-    QTest::newRow("limit at a 64 KiB edge") << qint64 {3} * 64 * kKiB;
-    QTest::newRow("limit at the end of the first source") << 2 * kMiB + 3;
-    QTest::newRow("limit inside the second source") << 2 * kMiB + 3 + 1000;
-    QTest::newRow("limit of one byte") << qint64 {1};
+    const QList<qint64> large = {2 * kMiB + 3, 500000};
+    QTest::newRow("limit inside the first source") << large << kMiB + 12345;
+    QTest::newRow("limit at a 64 KiB edge") << large << qint64 {3} * 64 * kKiB;
+    QTest::newRow("limit at the end of the first source") << large << 2 * kMiB + 3;
+    QTest::newRow("limit inside the second source") << large << 2 * kMiB + 3 + 1000;
+    QTest::newRow("limit of one byte") << large << qint64 {1};
+    // Small sources reach the file together, in one write that stops short.
+    const QList<qint64> small = {1000, 0, 4096, 30000, 0, 7, 60000, 2 * kMiB};
+    QTest::newRow("limit inside a small source") << small << qint64 {1000 + 4096 + 123};
+    QTest::newRow("limit at a small source's end, an empty one next") << small << qint64 {1000};
+    QTest::newRow("limit at the end of the small ones") << small << qint64 {1000 + 4096 + 30000 + 7 + 60000};
 }
 
 void ConcatenationFaultsTest::fileSizeLimitStopsTheJoin()
 {
+    QFETCH(QList<qint64>, sizes);
     QFETCH(qint64, limit);
 
-    const QByteArray first = TestFiles::pattern(2 * kMiB + 3, 1);
-    const QByteArray second = TestFiles::pattern(500000, 2);
     FakeForm form;
-    form.entries = {TestFiles::write(m_dir->path(), QStringLiteral("first.bin"), first),
-                    TestFiles::write(m_dir->path(), QStringLiteral("second.bin"), second)};
+    QByteArray all;
+    for (qsizetype i = 0; i < sizes.size(); ++i) {
+        const QByteArray contents = TestFiles::pattern(sizes.at(i), static_cast<int>(i + 1));
+        form.entries.append(TestFiles::write(m_dir->path(), QStringLiteral("source%1.bin").arg(i), contents));
+        all += contents;
+    }
     form.destination = path(QStringLiteral("out.bin"));
     form.status = kBefore;
 
@@ -127,15 +136,18 @@ void ConcatenationFaultsTest::fileSizeLimitStopsTheJoin()
     QCOMPARE(report.error, QStringLiteral("Stream write error"));
     const QByteArray written = TestFiles::read(form.destination);
     QCOMPARE(qint64 {written.size()}, limit);
-    QVERIFY(written == (first + second).left(limit));
+    QVERIFY(written == all.left(limit));
 
-    // The gauges counted exactly the bytes that reached the file.
+    // The gauges counted exactly the bytes that reached the file, and the
+    // current one stands in the source whose byte found the limit.
     QCOMPARE(report.totalProgress, limit);
-    QCOMPARE(report.totalMax, qint64 {first.size() + second.size()});
-    // Stopped inside the first source, or at the second one's start or inside it.
-    const bool inFirst = limit < first.size();
-    QCOMPARE(report.currentProgress, inFirst ? limit : limit - first.size());
-    QCOMPARE(report.currentMax, qint64 {inFirst ? first.size() : second.size()});
+    QCOMPARE(report.totalMax, qint64 {all.size()});
+    qint64 before = 0;
+    qsizetype stopped = 0;
+    while (before + sizes.at(stopped) <= limit)
+        before += sizes.at(stopped++);
+    QCOMPARE(report.currentProgress, limit - before);
+    QCOMPARE(report.currentMax, sizes.at(stopped));
     QCOMPARE(report.status, kWorking);
     QCOMPARE(report.messageBoxes, qint64 {0});
 }

@@ -7,6 +7,7 @@
 #include "CommandErrors.h"
 #include "FakeForm.h"
 #include "JoinConstants.h"
+#include "SourceGather.h"
 #include "TestFiles.h"
 
 #include <QFile>
@@ -52,9 +53,11 @@ char *toString(const GaugeReading &reading)
     return qstrdup(qPrintable(u"%1/%2 (%3)"_s.arg(reading.progress).arg(reading.maxValue).arg(reading.text)));
 }
 
-// Watches a run block by block: each advance of a gauge must match the bytes
-// the destination gained, and the status must say the run is working. Also
-// keeps where the current gauge stood as each source's copy ended.
+// Watches a run block by block: each advance of a gauge must count only bytes
+// the destination holds, and no fewer than it holds but for one gathering of
+// small sources, written out before they are told; the status must say the
+// run is working. Also keeps where the current gauge stood as each source's
+// copy ended.
 class BlockWatch
 {
 public:
@@ -83,13 +86,12 @@ private:
         if (gauge == Gauge::Progressione) {
             if (value == 0) {
                 // A source's copy starts; the gauge still shows the one before.
-                if (m_started++ > 0)
+                if (m_started++ > 0) {
                     sourceEnds.append(GaugeReading::of(m_form.progressione));
-                m_base = written;
-            } else if (std::min(value, m_form.progressione.maxValue())
-                       != std::min(written - m_base, m_form.progressione.maxValue())) {
-                faults.append(
-                    u"current gauge set to %1 with %2 bytes of the source written"_s.arg(value).arg(written - m_base));
+                    m_base += m_form.progressione.progress();
+                }
+            } else {
+                check(u"current gauge"_s, value, written - m_base, m_form.progressione.maxValue());
             }
             return;
         }
@@ -97,11 +99,17 @@ private:
             return;
         ++blocks;
         // A source that grew stops the gauge at its maximum early.
-        if (std::min(value, m_form.progressioneTotale.maxValue())
-            != std::min(written, m_form.progressioneTotale.maxValue()))
-            faults.append(u"total gauge set to %1 with %2 bytes written"_s.arg(value).arg(written));
+        check(u"total gauge"_s, value, written, m_form.progressioneTotale.maxValue());
         if (m_form.statusText() != kWorking)
             faults.append(u"status \"%1\" at a block's end"_s.arg(m_form.statusText()));
+    }
+
+    void check(const QString &what, qint64 value, qint64 written, qint64 maxValue)
+    {
+        const qint64 shown = std::min(value, maxValue);
+        const qint64 held = std::min(written, maxValue);
+        if (shown > held || held - shown > SourceGather::kCapacity)
+            faults.append(u"%1 set to %2 with %3 bytes written"_s.arg(what).arg(value).arg(written));
     }
 
     FakeForm &m_form;
@@ -131,6 +139,7 @@ private Q_SLOTS:
     void sourceShrinksDuringItsCopy_data();
     void sourceShrinksDuringItsCopy();
     void sourceGrowingAsItsCopyStartsKeepsWholeBlocks();
+    void smallSourceEndingShortStopsTheJoin();
 
 private:
     QString path(const QString &name) const { return m_dir->filePath(name); }
@@ -403,6 +412,32 @@ void ConcatenationRunTest::sourceGrowingAsItsCopyStartsKeepsWholeBlocks()
     QCOMPARE(TestFiles::read(destination), TestFiles::read(paths.first()));
     const qint64 wholeBlocks = (kMiB - 1 + grown.size()) / BlockSizer::kSmallest + 1;
     QVERIFY2(blocks <= wholeBlocks, qPrintable(u"%1 blocks for 1.25 MiB"_s.arg(blocks)));
+}
+
+void ConcatenationRunTest::smallSourceEndingShortStopsTheJoin()
+{
+    // A kernel file that claims a page and holds a few bytes: read among
+    // other small sources, it ends short of its size as a cut file would.
+    const QString claiming = u"/sys/devices/system/cpu/online"_s;
+    const QByteArray held = TestFiles::read(claiming);
+    const qint64 claimed = QFileInfo(claiming).size();
+    if (held.isEmpty() || claimed <= held.size())
+        QSKIP("No kernel file here claims more than it holds");
+
+    const QStringList paths = makeSources({1000, 2000});
+    const QString destination = path(u"out.bin"_s);
+    FakeForm form;
+    list(form, {paths.at(0), claiming, paths.at(1)}, destination);
+    BlockWatch watch(form, destination);
+
+    QCOMPARE(errorOf([&] { Commands::VaiClick(form, form, form.desktop); }), u"Stream read error"_s);
+
+    QVERIFY(TestFiles::read(destination) == TestFiles::read(paths.at(0)) + held);
+    QVERIFY2(watch.faults.isEmpty(), qPrintable(watch.faults.join(u'\n')));
+    QCOMPARE(GaugeReading::of(form.progressione), GaugeReading::after(held.size(), claimed));
+    QCOMPARE(GaugeReading::of(form.progressioneTotale), GaugeReading::after(1000 + held.size(), 3000 + claimed));
+    QCOMPARE(form.statusText(), kWorking);
+    QVERIFY(form.desktop.messageBoxes.isEmpty());
 }
 
 QTEST_GUILESS_MAIN(ConcatenationRunTest)

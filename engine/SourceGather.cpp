@@ -1,0 +1,90 @@
+#include "SourceGather.h"
+
+#include "BlockSizer.h"
+#include "DestinationFile.h"
+#include "Exception.h"
+#include "Join.h"
+#include "SourceFile.h"
+#include "SystemCalls.h"
+
+#include <algorithm>
+#include <cerrno>
+
+#include <unistd.h>
+
+static_assert(SourceGather::kCapacity - BlockSizer::kSmallest >= SourceGather::kLargest,
+              "a gathered source always finds a block's room");
+
+SourceGather::SourceGather(DestinationFile &destination, JoinObserver &observer)
+    : m_destination(destination)
+    , m_observer(observer)
+{ }
+
+void SourceGather::gather(SourceFile &source, qint64 size)
+{
+    if (kCapacity - m_filled < BlockSizer::kSmallest)
+        writeOut();
+    if (!m_buffer)
+        m_buffer = std::make_unique_for_overwrite<char[]>(kCapacity);
+
+    const qint64 room = kCapacity - m_filled;
+    qint64 bytes = 0;
+    bool ended = false;
+    while (bytes < size) {
+        const ssize_t got
+            = ::read(source.descriptor(), m_buffer.get() + m_filled + bytes, static_cast<size_t>(room - bytes));
+        if (got < 0 && errno == EINTR)
+            continue;
+        if (got <= 0) {
+            // A source that ends early sets no errno of its own.
+            if (got == 0)
+                errno = ENODATA;
+            SystemCalls::logFailure("read", source.path());
+            ended = true;
+            break;
+        }
+        bytes += got;
+    }
+    source.letGo();
+    m_filled += bytes;
+    m_sources.push_back({size, bytes});
+    if (ended) {
+        writeOut();
+        throw Exception(QStringLiteral("Stream read error"));
+    }
+}
+
+void SourceGather::writeOut()
+{
+    qint64 written = 0;
+    bool failed = false;
+    while (written < m_filled) {
+        const ssize_t put
+            = ::write(m_destination.descriptor(), m_buffer.get() + written, static_cast<size_t>(m_filled - written));
+        if (put < 0 && errno == EINTR)
+            continue;
+        if (put <= 0) {
+            SystemCalls::logFailure("write", m_destination.path());
+            failed = true;
+            break;
+        }
+        written += put;
+    }
+
+    // Told as a copy of each source alone would have told them; on a failure,
+    // up to the source the write stopped in.
+    qint64 left = written;
+    for (const Gathered &source : m_sources) {
+        m_observer.sourceStarted(source.size);
+        const qint64 told = std::min(left, source.bytes);
+        if (told > 0)
+            m_observer.bytesCopied(told);
+        left -= told;
+        if (failed && told < source.bytes)
+            break;
+    }
+    m_sources.clear();
+    m_filled = 0;
+    if (failed)
+        throw Exception(QStringLiteral("Stream write error"));
+}

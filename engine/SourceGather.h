@@ -1,0 +1,58 @@
+#pragma once
+
+#include <QtGlobal>
+
+#include <memory>
+#include <vector>
+
+class DestinationFile;
+class JoinObserver;
+class SourceFile;
+
+// Small sources, read into one buffer and written to the destination
+// together. A file system takes one write of a hundred KiB for far less
+// than a hundred writes of one KiB, and on a list of small files the writes
+// are most of the join's time.
+//
+// A gathered source is told to the observer, its start and then its bytes,
+// only once the write has put them in the destination: the gauges never
+// count a byte the destination doesn't hold, and a failure leaves them, and
+// the destination, where copying each source alone would have.
+class SourceGather
+{
+public:
+    SourceGather(DestinationFile &destination, JoinObserver &observer);
+
+    // Whether a source of `size` bytes, measured as its copy starts, is
+    // gathered rather than copied on its own.
+    static bool takes(qint64 size) { return size <= kLargest; }
+
+    // Reads the source whole into the buffer and lets it go, first writing
+    // out what the buffer holds when the room left is less than a block. One
+    // read takes the source as measured, and what it may have grown by
+    // since, as far as the room goes. Throws "Stream read error" where the
+    // source ends short of `size`, or "Stream write error", each once what
+    // was gathered, this source's bytes included, is written and told.
+    void gather(SourceFile &source, qint64 size);
+
+    // Writes out what was gathered and tells the observer of each source in
+    // it. Throws "Stream write error" once the observer knows what reached
+    // the destination.
+    void writeOut();
+
+    static constexpr qint64 kLargest = qint64 {64} << 10;
+    static constexpr qint64 kCapacity = qint64 {256} << 10;
+
+private:
+    struct Gathered
+    {
+        qint64 size = 0;
+        qint64 bytes = 0;
+    };
+
+    DestinationFile &m_destination;
+    JoinObserver &m_observer;
+    std::unique_ptr<char[]> m_buffer;
+    qint64 m_filled = 0;
+    std::vector<Gathered> m_sources;
+};
