@@ -95,7 +95,13 @@ DestinationFile::DestinationFile(const QString &path)
 
 bool DestinationFile::isReachedBy(const QByteArray &name, const struct stat &info)
 {
-    return FileIdentity::of(info) == m_identity || m_aliases->isDestination(name, info);
+    if (FileIdentity::of(info) == m_identity)
+        return true;
+    if (!m_aliases->possible())
+        return false;
+    // Asked from the sizing pass's two threads; the listings read are kept.
+    const std::lock_guard lock(m_aliasesMutex);
+    return m_aliases->isDestination(name, info);
 }
 
 bool DestinationFile::sendTowardsDevice(qint64 bytes, const std::function<void()> &meanwhile)

@@ -6,6 +6,7 @@
 #include <QString>
 
 #include <functional>
+#include <mutex>
 #include <optional>
 
 // The file the join writes. It is opened without being emptied and held
@@ -35,7 +36,8 @@ public:
 
     // Whether the file a source's path leads to, where stat() found `info`,
     // is this one: the same device and inode, or another spelling of this
-    // file's name on a file system that numbers spellings apart.
+    // file's name on a file system that numbers spellings apart. Safe to ask
+    // from several threads at once.
     bool isReachedBy(const QByteArray &name, const struct stat &info);
 
     // Whether closing waits for the device to hold every byte.
@@ -73,6 +75,7 @@ private:
     bool m_created = false;
     FileIdentity m_identity;
     std::optional<DestinationAliases> m_aliases;
+    std::mutex m_aliasesMutex;
     bool m_detachable = false;
     // Writeback by ranges, where the file system offers it: the bytes sent
     // towards the device and those known to be there.

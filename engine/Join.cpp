@@ -2,17 +2,17 @@
 
 #include "BlockCopy.h"
 #include "BlockSizer.h"
+#include "CopyAhead.h"
 #include "DescriptorAllowance.h"
 #include "DestinationFile.h"
 #include "Exception.h"
-#include "SightCheck.h"
+#include "SizingPass.h"
 #include "SourceFile.h"
-#include "SourceGather.h"
 
 #include <algorithm>
 #include <chrono>
+#include <exception>
 #include <limits>
-#include <optional>
 #include <vector>
 
 namespace {
@@ -64,26 +64,17 @@ void joinFiles(const QStringList &sources, const QString &destinationPath, JoinO
     DestinationFile destination(destinationPath);
     const DescriptorAllowance allowance;
     allowance.makeRoom(destination.descriptor(), std::min<qsizetype>(sources.size(), allowance.kept()));
-    std::vector<SourceFile> measured;
-    measured.reserve(static_cast<size_t>(sources.size()));
 
     // Nothing on disk changes until every source is known to be readable:
     // a failure here leaves the destination as it was found.
+    std::vector<SourceFile> measured;
     qint64 total = 0;
     try {
-        // Read before this run's own locks swell the kernel's list.
-        std::optional<SightCheck> sight;
-        if (std::ssize(sources) > allowance.kept())
-            sight.emplace();
-        for (const QString &path : sources) {
-            if (std::ssize(measured) < allowance.kept())
-                measured.push_back(SourceFile::open(path, destination));
-            else
-                measured.push_back(SourceFile::lookAhead(path, destination, *sight));
+        measured = measureSources(sources, destination, allowance.kept(), observer);
+        for (const SourceFile &source : measured) {
             // Saturates rather than wraps, however large the sparse files.
-            if (__builtin_add_overflow(total, measured.back().size(), &total))
+            if (__builtin_add_overflow(total, source.size(), &total))
                 total = std::numeric_limits<qint64>::max();
-            observer.stillWorking();
         }
         destination.truncate();
     } catch (...) {
@@ -95,25 +86,17 @@ void joinFiles(const QStringList &sources, const QString &destinationPath, JoinO
     BlockCopy blocks;
     BlockSizer sizer(total);
     // On a detachable medium every write waits for the device anyway.
-    const bool gathering = !destination.waitsForDevice();
-    SourceGather gathered(destination, observer);
-    for (SourceFile &source : measured) {
-        qint64 size = 0;
-        try {
-            size = source.measureForCopy();
-        } catch (...) {
-            // The destination holds every source before this one.
-            gathered.writeOut();
-            throw;
-        }
-        if (gathering && SourceGather::takes(size)) {
-            gathered.gather(source, size);
-            continue;
-        }
-        gathered.writeOut();
-        copySource(source, size, destination, blocks, sizer, observer);
+    CopyAhead ahead(measured, !destination.waitsForDevice());
+    for (bool last = false; !last;) {
+        CopyAhead::Batch &batch = ahead.next([&] { observer.stillWorking(); });
+        batch.gathered.writeOut(destination, observer);
+        if (batch.failure)
+            std::rethrow_exception(batch.failure);
+        if (batch.large)
+            copySource(*batch.large, batch.largeSize, destination, blocks, sizer, observer);
+        last = batch.last;
+        ahead.done();
     }
-    gathered.writeOut();
 
     if (destination.waitsForDevice())
         observer.waitingForDevice();

@@ -12,8 +12,8 @@
 // told together once written, each as if copied alone.
 //
 // Between these, stillWorking() says that the join goes on with nothing new
-// to tell: after every source measured, and every quarter of a frame while
-// the join waits for a slow device.
+// to tell: as the sources are measured, and every quarter of a frame while
+// the join waits for a slow device or for sources being read.
 class JoinObserver
 {
 public:

@@ -1,6 +1,5 @@
 #include "SourceGather.h"
 
-#include "BlockSizer.h"
 #include "DestinationFile.h"
 #include "Exception.h"
 #include "Join.h"
@@ -15,21 +14,14 @@
 static_assert(SourceGather::kCapacity - BlockSizer::kSmallest >= SourceGather::kLargest,
               "a gathered source always finds a block's room");
 
-SourceGather::SourceGather(DestinationFile &destination, JoinObserver &observer)
-    : m_destination(destination)
-    , m_observer(observer)
-{ }
-
-void SourceGather::gather(SourceFile &source, qint64 size)
+bool SourceGather::gather(SourceFile &source, qint64 size)
 {
-    if (kCapacity - m_filled < BlockSizer::kSmallest)
-        writeOut();
     if (!m_buffer)
         m_buffer = std::make_unique_for_overwrite<char[]>(kCapacity);
 
     const qint64 room = kCapacity - m_filled;
     qint64 bytes = 0;
-    bool ended = false;
+    bool whole = true;
     while (bytes < size) {
         const ssize_t got
             = ::read(source.descriptor(), m_buffer.get() + m_filled + bytes, static_cast<size_t>(room - bytes));
@@ -40,7 +32,7 @@ void SourceGather::gather(SourceFile &source, qint64 size)
             if (got == 0)
                 errno = ENODATA;
             SystemCalls::logFailure("read", source.path());
-            ended = true;
+            whole = false;
             break;
         }
         bytes += got;
@@ -48,23 +40,20 @@ void SourceGather::gather(SourceFile &source, qint64 size)
     source.letGo();
     m_filled += bytes;
     m_sources.push_back({size, bytes});
-    if (ended) {
-        writeOut();
-        throw Exception(QStringLiteral("Stream read error"));
-    }
+    return whole;
 }
 
-void SourceGather::writeOut()
+void SourceGather::writeOut(DestinationFile &destination, JoinObserver &observer)
 {
     qint64 written = 0;
     bool failed = false;
     while (written < m_filled) {
         const ssize_t put
-            = ::write(m_destination.descriptor(), m_buffer.get() + written, static_cast<size_t>(m_filled - written));
+            = ::write(destination.descriptor(), m_buffer.get() + written, static_cast<size_t>(m_filled - written));
         if (put < 0 && errno == EINTR)
             continue;
         if (put <= 0) {
-            SystemCalls::logFailure("write", m_destination.path());
+            SystemCalls::logFailure("write", destination.path());
             failed = true;
             break;
         }
@@ -75,10 +64,10 @@ void SourceGather::writeOut()
     // up to the source the write stopped in.
     qint64 left = written;
     for (const Gathered &source : m_sources) {
-        m_observer.sourceStarted(source.size);
+        observer.sourceStarted(source.size);
         const qint64 told = std::min(left, source.bytes);
         if (told > 0)
-            m_observer.bytesCopied(told);
+            observer.bytesCopied(told);
         left -= told;
         if (failed && told < source.bytes)
             break;

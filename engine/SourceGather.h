@@ -1,5 +1,7 @@
 #pragma once
 
+#include "BlockSizer.h"
+
 #include <QtGlobal>
 
 #include <memory>
@@ -21,24 +23,23 @@ class SourceFile;
 class SourceGather
 {
 public:
-    SourceGather(DestinationFile &destination, JoinObserver &observer);
-
     // Whether a source of `size` bytes, measured as its copy starts, is
     // gathered rather than copied on its own.
     static bool takes(qint64 size) { return size <= kLargest; }
 
-    // Reads the source whole into the buffer and lets it go, first writing
-    // out what the buffer holds when the room left is less than a block. One
-    // read takes the source as measured, and what it may have grown by
-    // since, as far as the room goes. Throws "Stream read error" where the
-    // source ends short of `size`, or "Stream write error", each once what
-    // was gathered, this source's bytes included, is written and told.
-    void gather(SourceFile &source, qint64 size);
+    // Whether another source may be gathered: a block's room is left.
+    bool hasRoom() const { return kCapacity - m_filled >= BlockSizer::kSmallest; }
 
-    // Writes out what was gathered and tells the observer of each source in
-    // it. Throws "Stream write error" once the observer knows what reached
-    // the destination.
-    void writeOut();
+    // Reads the source whole into the buffer, and lets it go. One read takes
+    // the source as measured, and what it may have grown by since, as far as
+    // the room goes. False where the source ends short of `size`: the bytes
+    // it gave are kept, to be written out and told as a copy would have.
+    bool gather(SourceFile &source, qint64 size);
+
+    // Writes out what was gathered, tells the observer of each source in it,
+    // and empties the buffer. Throws "Stream write error" once the observer
+    // knows what reached the destination.
+    void writeOut(DestinationFile &destination, JoinObserver &observer);
 
     static constexpr qint64 kLargest = qint64 {64} << 10;
     static constexpr qint64 kCapacity = qint64 {256} << 10;
@@ -50,8 +51,6 @@ private:
         qint64 bytes = 0;
     };
 
-    DestinationFile &m_destination;
-    JoinObserver &m_observer;
     std::unique_ptr<char[]> m_buffer;
     qint64 m_filled = 0;
     std::vector<Gathered> m_sources;

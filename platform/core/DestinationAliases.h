@@ -23,6 +23,9 @@ public:
     // made it; `served` when its file system is served (StorageMedium).
     DestinationAliases(QByteArray destination, const struct stat &info, bool created, bool served);
 
+    // Whether any source may be the destination under another spelling.
+    bool possible() const { return m_possible; }
+
     // Whether the source at `path`, where stat() found `info`, may be the
     // destination under another spelling.
     bool isDestination(const QByteArray &path, const struct stat &info);

@@ -422,26 +422,47 @@ void ConcatenationChecksTest::sourceIsTheDestination()
 
 void ConcatenationChecksTest::firstFailingSourceIsReported_data()
 {
-    QTest::addColumn<bool>("missingFirst");
+    QTest::addColumn<int>("length");
+    QTest::addColumn<int>("missingAt");
+    QTest::addColumn<int>("destinationAt");
 
-    QTest::newRow("missing source listed before the destination") << true;
-    QTest::newRow("destination listed before a missing source") << false;
+    QTest::newRow("missing source listed before the destination") << 2 << 0 << 1;
+    QTest::newRow("destination listed before a missing source") << 2 << 1 << 0;
+    // Long lists are measured by two threads, which meet the two far apart.
+    QTest::newRow("of 300, missing near the start, destination near the end") << 300 << 3 << 290;
+    QTest::newRow("of 300, destination near the start, missing near the end") << 300 << 290 << 3;
+    QTest::newRow("of 300, both in the middle, missing first") << 300 << 150 << 151;
+    // Where one thread's first share of the list ends and the other's
+    // begins: the later one in the list is met first.
+    QTest::newRow("of 300, missing at 63, destination at 64") << 300 << 63 << 64;
+    QTest::newRow("of 300, destination at 63, missing at 64") << 300 << 64 << 63;
 }
 
 void ConcatenationChecksTest::firstFailingSourceIsReported()
 {
-    QFETCH(bool, missingFirst);
+    QFETCH(int, length);
+    QFETCH(int, missingAt);
+    QFETCH(int, destinationAt);
 
     const QString destination = TestFiles::write(m_dir->path(), u"out.txt"_s, "old");
     const QString missing = path(u"missing.txt"_s);
+    const QString good = source(u"good.txt"_s, 1);
     FakeForm form;
-    form.entries = missingFirst ? QStringList {missing, destination} : QStringList {destination, missing};
+    form.entries = QStringList(length, good);
+    form.entries[missingAt] = missing;
+    form.entries[destinationAt] = destination;
     form.destination = destination;
+    const auto openDescriptors
+        = [] { return QDir(u"/proc/self/fd"_s).entryList(QDir::AllEntries | QDir::NoDotAndDotDot).size(); };
+    const qsizetype openBefore = openDescriptors();
 
     QCOMPARE(errorOf([&] { Commands::VaiClick(form, form, form.desktop); }),
-             missingFirst ? u"Cannot open file "_s + missing
-                          : u"Il file di destinazione è anche uno dei file da concatenare: "_s + destination);
+             missingAt < destinationAt
+                 ? u"Cannot open file "_s + missing
+                 : u"Il file di destinazione è anche uno dei file da concatenare: "_s + destination);
     QCOMPARE(TestFiles::read(destination), QByteArray("old"));
+    // Every source the pass opened, on either thread, is closed again.
+    QCOMPARE(openDescriptors(), openBefore);
 }
 
 void ConcatenationChecksTest::sourceSharedWithAnotherReaderIsJoined()

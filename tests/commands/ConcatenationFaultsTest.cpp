@@ -101,6 +101,7 @@ void ConcatenationFaultsTest::fileSizeLimitStopsTheJoin_data()
     QTest::newRow("limit inside a small source") << small << qint64 {1000 + 4096 + 123};
     QTest::newRow("limit at a small source's end, an empty one next") << small << qint64 {1000};
     QTest::newRow("limit at the end of the small ones") << small << qint64 {1000 + 4096 + 30000 + 7 + 60000};
+    QTest::newRow("limit far into a long list of small sources") << QList<qint64>(500, 3000) << qint64 {1000001};
 }
 
 void ConcatenationFaultsTest::fileSizeLimitStopsTheJoin()

@@ -140,6 +140,7 @@ private Q_SLOTS:
     void sourceShrinksDuringItsCopy();
     void sourceGrowingAsItsCopyStartsKeepsWholeBlocks();
     void smallSourceEndingShortStopsTheJoin();
+    void sourceGrownDuringTheCopyBeforeIsMeasuredAtItsStart();
 
 private:
     QString path(const QString &name) const { return m_dir->filePath(name); }
@@ -190,6 +191,16 @@ void ConcatenationRunTest::joinsSourcesInListOrder_data()
     QTest::newRow("longer destination replaced whole") << QList<qint64> {100, 200} << QList<int> {0, 1} << 2 * kMiB;
     QTest::newRow("destination replaced by nothing") << QList<qint64> {0} << QList<int> {0} << qint64 {1000};
     QTest::newRow("shorter destination replaced") << QList<qint64> {kMiB + 1} << QList<int> {0} << qint64 {10};
+    // Enough sources for the sizing pass and the copy to share the work
+    // with a helper: small ones gathered between large ones, out of order.
+    QList<qint64> many;
+    QList<int> shuffled;
+    for (int i = 0; i < 300; ++i) {
+        many.append(i % 37 == 5 ? 200000 + i : (i * 997) % 9000);
+        shuffled.append((i * 7) % 300);
+    }
+    shuffled.append({299, 0, 5});
+    QTest::newRow("three hundred sources, large among small, shuffled") << many << shuffled << none;
 }
 
 void ConcatenationRunTest::joinsSourcesInListOrder()
@@ -253,6 +264,11 @@ void ConcatenationRunTest::sourceChangesBetweenThePasses_data()
     QTest::newRow("middle of three removed")
         << QList<qint64> {300000, 200000, 100000} << 1 << Change::Remove << qint64 {0};
     QTest::newRow("removed after an empty source") << QList<qint64> {0, 200000} << 1 << Change::Remove << qint64 {0};
+    // Far into a list of small sources, read ahead of their writing.
+    const QList<qint64> small(400, 1500);
+    QTest::newRow("small source removed far into the list") << small << 300 << Change::Remove << qint64 {0};
+    QTest::newRow("small source grown large far into the list") << small << 300 << Change::Grow << qint64 {300000};
+    QTest::newRow("small source shrunk far into the list") << small << 300 << Change::Shrink << qint64 {10};
 }
 
 void ConcatenationRunTest::sourceChangesBetweenThePasses()
@@ -438,6 +454,37 @@ void ConcatenationRunTest::smallSourceEndingShortStopsTheJoin()
     QCOMPARE(GaugeReading::of(form.progressioneTotale), GaugeReading::after(1000 + held.size(), 3000 + claimed));
     QCOMPARE(form.statusText(), kWorking);
     QVERIFY(form.desktop.messageBoxes.isEmpty());
+}
+
+void ConcatenationRunTest::sourceGrownDuringTheCopyBeforeIsMeasuredAtItsStart()
+{
+    // The second source grows once the first one's copy is under way: its
+    // gauge must take the size it has when its own copy starts.
+    const QStringList paths = makeSources({3 * kMiB, kMiB});
+    const QByteArray grown = TestFiles::pattern(100000, 55);
+    const QString destination = path(u"out.bin"_s);
+    FakeForm form;
+    list(form, paths, destination);
+    BlockWatch watch(form, destination);
+    bool appended = false;
+    const auto watchProgress = form.onProgress;
+    form.onProgress = [&](Gauge gauge, qint64 value) {
+        watchProgress(gauge, value);
+        if (gauge == Gauge::Progressione && value > 0 && !appended) {
+            QFile file(paths.at(1));
+            appended = file.open(QIODevice::Append) && file.write(grown) == grown.size();
+        }
+    };
+
+    QCOMPARE(errorOf([&] { Commands::VaiClick(form, form, form.desktop); }), kNoError);
+    watch.finish();
+    QVERIFY(appended);
+
+    QVERIFY(TestFiles::read(destination) == TestFiles::read(paths.at(0)) + TestFiles::read(paths.at(1)));
+    QVERIFY2(watch.faults.isEmpty(), qPrintable(watch.faults.join(u'\n')));
+    const qint64 second = kMiB + grown.size();
+    QCOMPARE(watch.sourceEnds,
+             (QList<GaugeReading> {GaugeReading::after(3 * kMiB, 3 * kMiB), GaugeReading::after(second, second)}));
 }
 
 QTEST_GUILESS_MAIN(ConcatenationRunTest)

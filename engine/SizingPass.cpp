@@ -1,0 +1,118 @@
+#include "SizingPass.h"
+
+#include "Join.h"
+#include "SightCheck.h"
+
+#include <algorithm>
+#include <atomic>
+#include <exception>
+#include <limits>
+#include <mutex>
+#include <optional>
+#include <system_error>
+#include <thread>
+
+namespace {
+
+// Sources are claimed in runs of this many, in list order.
+constexpr qsizetype kRun = 64;
+
+class SharedPass
+{
+public:
+    SharedPass(const QStringList &sources, DestinationFile &destination, qsizetype kept)
+        : m_sources(sources)
+        , m_destination(destination)
+        , m_kept(kept)
+        , m_measured(static_cast<size_t>(sources.size()))
+    {
+        // Read before this run's own locks swell the kernel's list.
+        if (sources.size() > kept)
+            m_sight.emplace();
+    }
+
+    // Measures the runs it claims, until none is left or a source before
+    // the next one has failed. `between` is called after every source.
+    template<typename Between> void work(const Between &between)
+    {
+        for (;;) {
+            const qsizetype first = m_nextRun.fetch_add(1) * kRun;
+            const qsizetype end = std::min(first + kRun, m_sources.size());
+            for (qsizetype i = first; i < end; ++i) {
+                if (i > m_failedAt.load())
+                    return;
+                try {
+                    m_measured[static_cast<size_t>(i)].emplace(
+                        i < m_kept ? SourceFile::open(m_sources.at(i), m_destination)
+                                   : SourceFile::lookAhead(m_sources.at(i), m_destination, *m_sight));
+                } catch (...) {
+                    fail(i, std::current_exception());
+                    return;
+                }
+                between();
+            }
+            if (end == m_sources.size())
+                return;
+        }
+    }
+
+    // Stops the helper at its next source.
+    void stop() { m_failedAt.store(-1); }
+
+    std::vector<SourceFile> result()
+    {
+        if (m_failure)
+            std::rethrow_exception(m_failure);
+        std::vector<SourceFile> sources;
+        sources.reserve(m_measured.size());
+        for (std::optional<SourceFile> &source : m_measured)
+            sources.push_back(std::move(*source));
+        return sources;
+    }
+
+private:
+    void fail(qsizetype at, std::exception_ptr failure)
+    {
+        const std::lock_guard lock(m_mutex);
+        if (at < m_failedAt.load()) {
+            m_failedAt.store(at);
+            m_failure = std::move(failure);
+        }
+    }
+
+    const QStringList &m_sources;
+    DestinationFile &m_destination;
+    const qsizetype m_kept;
+    std::optional<SightCheck> m_sight;
+    std::vector<std::optional<SourceFile>> m_measured;
+    std::atomic<qsizetype> m_nextRun {0};
+    std::atomic<qsizetype> m_failedAt {std::numeric_limits<qsizetype>::max()};
+    std::mutex m_mutex;
+    std::exception_ptr m_failure;
+};
+
+} // namespace
+
+std::vector<SourceFile> measureSources(const QStringList &sources, DestinationFile &destination, qsizetype kept,
+                                       JoinObserver &observer)
+{
+    SharedPass pass(sources, destination, kept);
+    std::thread helper;
+    if (sources.size() > kRun) {
+        try {
+            helper = std::thread([&pass] { pass.work([] {}); });
+        } catch (const std::system_error &) { }
+    }
+    try {
+        pass.work([&] { observer.stillWorking(); });
+    } catch (...) {
+        if (helper.joinable()) {
+            pass.stop();
+            helper.join();
+        }
+        throw;
+    }
+    if (helper.joinable())
+        helper.join();
+    return pass.result();
+}
