@@ -20,6 +20,7 @@
 #include <QShowEvent>
 #include <QSignalBlocker>
 #include <QSplitter>
+#include <QTimer>
 #include <QTreeView>
 #include <QWindow>
 
@@ -121,6 +122,40 @@ protected:
         const QRect available = screen->availableGeometry();
         move(keptInside(available, outer, available.center() - QRect(QPoint(), outer).center()));
     }
+};
+
+// The first box a process builds takes several times as long as the next
+// ones: the style, the fonts and the standard buttons are looked up once.
+// One is built, and thrown away, once the window it belongs to has painted
+// for the first time: the box that ends a join then comes up at once, and
+// the window's start doesn't wait for it.
+class BoxAhead final : public QObject
+{
+public:
+    explicit BoxAhead(QWidget *owner)
+        : QObject(owner)
+        , m_owner(owner)
+    {
+        owner->installEventFilter(this);
+    }
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (event->type() == QEvent::Paint) {
+            watched->removeEventFilter(this);
+            QTimer::singleShot(0, this, [this] {
+                {
+                    const Box box(m_owner, QMessageBox::NoIcon, QString(), QMessageBox::Ok, QMessageBox::Ok);
+                }
+                deleteLater();
+            });
+        }
+        return false;
+    }
+
+private:
+    QWidget *m_owner;
 };
 
 // Shows a box over `over` and waits for the answer.
@@ -440,6 +475,8 @@ QtDesktop::QtDesktop(QWidget *owner)
     // nothing from one use to the next: the settings the dialog reads and
     // writes are nowhere.
     QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, QStringLiteral("/dev/null"));
+    if (owner)
+        new BoxAhead(owner);
 }
 
 void QtDesktop::beep()
