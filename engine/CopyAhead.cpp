@@ -91,16 +91,14 @@ void CopyAhead::work()
 void CopyAhead::fill(Batch &batch)
 {
     batch.large = nullptr;
-    batch.largeSize = 0;
     batch.failure = nullptr;
     try {
-        while (m_next < m_sources.size() && batch.gathered.hasRoom()) {
+        while (m_next < m_sources.size() && batch.gathered.hasRoom() && !m_stop.load()) {
             SourceFile &source = m_sources.at(m_next);
             const qint64 size = source.measureForCopy();
             ++m_next;
             if (!m_gathering || !SourceGather::takes(size)) {
                 batch.large = &source;
-                batch.largeSize = size;
                 break;
             }
             if (!batch.gathered.gather(source, size))

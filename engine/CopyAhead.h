@@ -5,6 +5,7 @@
 #include <QtGlobal>
 
 #include <array>
+#include <atomic>
 #include <condition_variable>
 #include <exception>
 #include <functional>
@@ -15,18 +16,18 @@
 class SourceFile;
 
 // The copy pass's reading, done ahead of its writing on a helper thread.
-// Each source in turn is opened again where it was let go and measured as
-// its copy starts (SourceFile::measureForCopy); small ones are read into a
-// gathering (SourceGather). Two batches take turns: the helper fills one
-// while the join writes the other out, so that the reads of the next
-// sources and the writes of the last ones go on at once.
+// Each source in turn is opened again where it was let go and measured
+// (SourceFile::measureForCopy); small ones are read into a gathering
+// (SourceGather), as they are when read. Two batches take turns: the helper
+// fills one while the join writes the other out, so that the reads of the
+// next sources and the writes of the last ones go on at once.
 //
 // The join takes the batches in list order. A source too large to gather
-// ends its batch and is copied by the join itself; the helper waits for
-// that copy to end before it measures the next source, so that every large
-// source is measured as its copy starts. A failure (a source that can't be
-// opened again, or that ends short) ends the helper's work, and reaches the
-// join in its place in the list, after every batch before it.
+// ends its batch, and the join measures it again as its copy starts, and
+// copies it; the helper waits for that copy to end before it goes on. A
+// failure (a source that can't be opened again, or that ends short) ends
+// the helper's work, and reaches the join in its place in the list, after
+// every batch before it.
 //
 // Where no thread can be had, each batch is filled when the join asks.
 class CopyAhead
@@ -37,7 +38,6 @@ public:
         SourceGather gathered;
         // Copied by the join once the gathered sources are written out.
         SourceFile *large = nullptr;
-        qint64 largeSize = 0;
         // Thrown by the join once the gathered sources are written out.
         std::exception_ptr failure;
         // Nothing comes after this batch.
@@ -72,7 +72,9 @@ private:
     std::array<State, 2> m_states {State::Free, State::Free};
     // The join's: the batch it takes next.
     size_t m_taken = 0;
-    bool m_stop = false;
+    // Set under the mutex, so that no wait misses it; read without it
+    // between sources.
+    std::atomic<bool> m_stop = false;
     std::mutex m_mutex;
     std::condition_variable m_changed;
     std::thread m_helper;

@@ -92,8 +92,10 @@ void joinFiles(const QStringList &sources, const QString &destinationPath, JoinO
         batch.gathered.writeOut(destination, observer);
         if (batch.failure)
             std::rethrow_exception(batch.failure);
+        // Measured again: the helper measured it before the sources gathered
+        // ahead of it were written out.
         if (batch.large)
-            copySource(*batch.large, batch.largeSize, destination, blocks, sizer, observer);
+            copySource(*batch.large, batch.large->measureForCopy(), destination, blocks, sizer, observer);
         last = batch.last;
         ahead.done();
     }

@@ -8,8 +8,9 @@
 // has now, and the bytes of every block copied into the destination; last,
 // where the destination lies on a detachable medium, the start of the wait
 // for the device to hold every byte. A failure throws after the bytes it
-// let through have been told. Small sources are written out together, and
-// told together once written, each as if copied alone.
+// let through have been told. Small sources are taken as they are when
+// read, up to a batch ahead of their writing, and are written out together,
+// and told together once written, each as if copied alone.
 //
 // Between these, stillWorking() says that the join goes on with nothing new
 // to tell: as the sources are measured, and every quarter of a frame while

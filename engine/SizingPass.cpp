@@ -1,16 +1,17 @@
 #include "SizingPass.h"
 
 #include "Join.h"
+#include "Measures.h"
 #include "SightCheck.h"
 
 #include <algorithm>
 #include <atomic>
 #include <exception>
+#include <future>
 #include <limits>
 #include <mutex>
 #include <optional>
 #include <system_error>
-#include <thread>
 
 namespace {
 
@@ -39,7 +40,7 @@ public:
             const qsizetype first = m_nextRun.fetch_add(1) * kRun;
             const qsizetype end = std::min(first + kRun, m_sources.size());
             for (qsizetype i = first; i < end; ++i) {
-                if (i > m_failedAt.load())
+                if (m_stopped.load() || i > m_failedAt.load())
                     return;
                 try {
                     m_measured[static_cast<size_t>(i)].emplace(
@@ -56,8 +57,8 @@ public:
         }
     }
 
-    // Stops the helper at its next source.
-    void stop() { m_failedAt.store(-1); }
+    // Stops the other thread at its next source.
+    void stop() { m_stopped.store(true); }
 
     std::vector<SourceFile> result()
     {
@@ -87,6 +88,7 @@ private:
     std::vector<std::optional<SourceFile>> m_measured;
     std::atomic<qsizetype> m_nextRun {0};
     std::atomic<qsizetype> m_failedAt {std::numeric_limits<qsizetype>::max()};
+    std::atomic<bool> m_stopped {false};
     std::mutex m_mutex;
     std::exception_ptr m_failure;
 };
@@ -97,22 +99,21 @@ std::vector<SourceFile> measureSources(const QStringList &sources, DestinationFi
                                        JoinObserver &observer)
 {
     SharedPass pass(sources, destination, kept);
-    std::thread helper;
+    std::future<void> helper;
     if (sources.size() > kRun) {
         try {
-            helper = std::thread([&pass] { pass.work([] {}); });
+            helper = std::async(std::launch::async, [&pass] { pass.work([] {}); });
         } catch (const std::system_error &) { }
     }
     try {
         pass.work([&] { observer.stillWorking(); });
+        // The helper's last sources, the window kept alive meanwhile.
+        while (helper.valid() && helper.wait_for(kFrame / 4) == std::future_status::timeout)
+            observer.stillWorking();
     } catch (...) {
-        if (helper.joinable()) {
-            pass.stop();
-            helper.join();
-        }
+        // Nothing is left running on the pass.
+        pass.stop();
         throw;
     }
-    if (helper.joinable())
-        helper.join();
     return pass.result();
 }

@@ -11,14 +11,14 @@
 
 #include <unistd.h>
 
-static_assert(SourceGather::kCapacity - BlockSizer::kSmallest >= SourceGather::kLargest,
-              "a gathered source always finds a block's room");
-
 bool SourceGather::gather(SourceFile &source, qint64 size)
 {
     if (!m_buffer)
         m_buffer = std::make_unique_for_overwrite<char[]>(kCapacity);
 
+    Q_ASSERT(takes(size) && hasRoom());
+    // Noted first: should anything below throw, what was read is still told.
+    m_sources.push_back({size, 0});
     const qint64 room = kCapacity - m_filled;
     qint64 bytes = 0;
     bool whole = true;
@@ -39,7 +39,7 @@ bool SourceGather::gather(SourceFile &source, qint64 size)
     }
     source.letGo();
     m_filled += bytes;
-    m_sources.push_back({size, bytes});
+    m_sources.back().bytes = bytes;
     return whole;
 }
 

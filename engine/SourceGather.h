@@ -1,9 +1,8 @@
 #pragma once
 
-#include "BlockSizer.h"
-
 #include <QtGlobal>
 
+#include <iterator>
 #include <memory>
 #include <vector>
 
@@ -27,8 +26,9 @@ public:
     // gathered rather than copied on its own.
     static bool takes(qint64 size) { return size <= kLargest; }
 
-    // Whether another source may be gathered: a block's room is left.
-    bool hasRoom() const { return kCapacity - m_filled >= BlockSizer::kSmallest; }
+    // Whether another source may be gathered: room for the largest, and
+    // fewer sources than make the gauges wait.
+    bool hasRoom() const { return kCapacity - m_filled >= kLargest && std::ssize(m_sources) < kMostSources; }
 
     // Reads the source whole into the buffer, and lets it go. One read takes
     // the source as measured, and what it may have grown by since, as far as
@@ -43,6 +43,9 @@ public:
 
     static constexpr qint64 kLargest = qint64 {64} << 10;
     static constexpr qint64 kCapacity = qint64 {256} << 10;
+    // However small the sources, or empty: each costs an open and a look,
+    // and the gauges stand still until the batch is written.
+    static constexpr qsizetype kMostSources = 256;
 
 private:
     struct Gathered

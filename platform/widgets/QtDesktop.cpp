@@ -134,7 +134,6 @@ class BoxAhead final : public QObject
 public:
     explicit BoxAhead(QWidget *owner)
         : QObject(owner)
-        , m_owner(owner)
     {
         owner->installEventFilter(this);
     }
@@ -146,16 +145,14 @@ protected:
             watched->removeEventFilter(this);
             QTimer::singleShot(0, this, [this] {
                 {
-                    const Box box(m_owner, QMessageBox::NoIcon, QString(), QMessageBox::Ok, QMessageBox::Ok);
+                    const Box box(static_cast<QWidget *>(parent()), QMessageBox::NoIcon, QString(), QMessageBox::Ok,
+                                  QMessageBox::Ok);
                 }
                 deleteLater();
             });
         }
         return false;
     }
-
-private:
-    QWidget *m_owner;
 };
 
 // Shows a box over `over` and waits for the answer.

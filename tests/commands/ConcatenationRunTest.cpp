@@ -140,7 +140,9 @@ private Q_SLOTS:
     void sourceShrinksDuringItsCopy();
     void sourceGrowingAsItsCopyStartsKeepsWholeBlocks();
     void smallSourceEndingShortStopsTheJoin();
+    void sourceGrownDuringTheCopyBeforeIsMeasuredAtItsStart_data();
     void sourceGrownDuringTheCopyBeforeIsMeasuredAtItsStart();
+    void smallSourcesAreToldAFewHundredAtATime();
 
 private:
     QString path(const QString &name) const { return m_dir->filePath(name); }
@@ -456,11 +458,22 @@ void ConcatenationRunTest::smallSourceEndingShortStopsTheJoin()
     QVERIFY(form.desktop.messageBoxes.isEmpty());
 }
 
+void ConcatenationRunTest::sourceGrownDuringTheCopyBeforeIsMeasuredAtItsStart_data()
+{
+    QTest::addColumn<QList<qint64>>("before");
+
+    QTest::newRow("after a large source") << QList<qint64> {3 * kMiB};
+    QTest::newRow("after a small source") << QList<qint64> {1000};
+    QTest::newRow("after small and empty sources") << QList<qint64> {1000, 0, 30000};
+}
+
 void ConcatenationRunTest::sourceGrownDuringTheCopyBeforeIsMeasuredAtItsStart()
 {
-    // The second source grows once the first one's copy is under way: its
-    // gauge must take the size it has when its own copy starts.
-    const QStringList paths = makeSources({3 * kMiB, kMiB});
+    QFETCH(QList<qint64>, before);
+
+    // The last source, a large one, grows once the first one's bytes are
+    // told: its gauge must take the size it has when its own copy starts.
+    const QStringList paths = makeSources(QList<qint64>(before) << kMiB);
     const QByteArray grown = TestFiles::pattern(100000, 55);
     const QString destination = path(u"out.bin"_s);
     FakeForm form;
@@ -471,7 +484,7 @@ void ConcatenationRunTest::sourceGrownDuringTheCopyBeforeIsMeasuredAtItsStart()
     form.onProgress = [&](Gauge gauge, qint64 value) {
         watchProgress(gauge, value);
         if (gauge == Gauge::Progressione && value > 0 && !appended) {
-            QFile file(paths.at(1));
+            QFile file(paths.last());
             appended = file.open(QIODevice::Append) && file.write(grown) == grown.size();
         }
     };
@@ -480,11 +493,39 @@ void ConcatenationRunTest::sourceGrownDuringTheCopyBeforeIsMeasuredAtItsStart()
     watch.finish();
     QVERIFY(appended);
 
-    QVERIFY(TestFiles::read(destination) == TestFiles::read(paths.at(0)) + TestFiles::read(paths.at(1)));
+    QByteArray expected;
+    QList<GaugeReading> expectedEnds;
+    for (const QString &source : paths) {
+        const QByteArray contents = TestFiles::read(source);
+        expected += contents;
+        expectedEnds.append(GaugeReading::after(contents.size(), contents.size()));
+    }
+    QCOMPARE(expectedEnds.last().maxValue, kMiB + grown.size());
+    QVERIFY(TestFiles::read(destination) == expected);
     QVERIFY2(watch.faults.isEmpty(), qPrintable(watch.faults.join(u'\n')));
-    const qint64 second = kMiB + grown.size();
-    QCOMPARE(watch.sourceEnds,
-             (QList<GaugeReading> {GaugeReading::after(3 * kMiB, 3 * kMiB), GaugeReading::after(second, second)}));
+    QCOMPARE(watch.sourceEnds, expectedEnds);
+}
+
+void ConcatenationRunTest::smallSourcesAreToldAFewHundredAtATime()
+{
+    // A byte each: however little room they take, a batch holds no more
+    // sources than the gauges may wait for.
+    const QStringList paths = makeSources(QList<qint64>(3000, 1));
+    const QString destination = path(u"out.bin"_s);
+    FakeForm form;
+    list(form, paths, destination);
+    qint64 mostAhead = 0;
+    form.onProgress = [&](Gauge gauge, qint64 value) {
+        if (gauge == Gauge::Progressione && value == 0) {
+            const qint64 ahead = QFileInfo(destination).size() - form.progressioneTotale.progress();
+            mostAhead = std::max(mostAhead, ahead);
+        }
+    };
+
+    QCOMPARE(errorOf([&] { Commands::VaiClick(form, form, form.desktop); }), kNoError);
+
+    QCOMPARE(QFileInfo(destination).size(), qint64 {3000});
+    QVERIFY2(mostAhead <= SourceGather::kMostSources, qPrintable(QString::number(mostAhead)));
 }
 
 QTEST_GUILESS_MAIN(ConcatenationRunTest)
