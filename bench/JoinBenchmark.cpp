@@ -403,12 +403,14 @@ int main(int argc, char *argv[])
     int statusAtBox = 0;
     std::vector<qint64> gaugePaintsAtBox;
 
-    qint64 total = 0;
-    for (const QString &source : std::as_const(sources))
-        total += std::max<qint64>(0, fileSize(source));
     std::optional<LagSampler> lag;
-    if (qEnvironmentVariable("GRELISTO_BENCH_SAMPLE_LAG") == QStringLiteral("1"))
+    if (qEnvironmentVariable("GRELISTO_BENCH_SAMPLE_LAG") == QStringLiteral("1")) {
+        // Only here: the calls counted for the join are the program's own.
+        qint64 total = 0;
+        for (const QString &source : std::as_const(sources))
+            total += std::max<qint64>(0, fileSize(source));
         lag.emplace(FileNames::encode(destination), total, gaugePaints.paintedPercent);
+    }
 
     // The button's own path: its signal, the command guard, VaiClick, and
     // the completion box at the end, until the window system shows it.

@@ -4,14 +4,18 @@
 #include "Measures.h"
 #include "SourceFile.h"
 
+#include <algorithm>
 #include <system_error>
 
 CopyAhead::CopyAhead(std::vector<SourceFile> &sources, bool gathering)
     : m_sources(sources)
     , m_gathering(gathering)
 {
-    // One source has nothing to be read ahead of.
-    if (m_sources.size() < 2)
+    // Large sources gain nothing from it: the helper would wait for each
+    // one's copy, and the kernel copies them anyway. Neither does a single
+    // source.
+    const auto small = [](const SourceFile &source) { return SourceGather::takes(source.size()); };
+    if (!m_gathering || m_sources.size() < 2 || std::ranges::none_of(m_sources, small))
         return;
     try {
         m_helper = std::thread([this] { work(); });

@@ -29,7 +29,8 @@ class SourceFile;
 // the helper's work, and reaches the join in its place in the list, after
 // every batch before it.
 //
-// Where no thread can be had, each batch is filled when the join asks.
+// Where no thread can be had, or where the sizing pass found no small
+// source, each batch is filled when the join asks.
 class CopyAhead
 {
 public:
