@@ -63,19 +63,12 @@ BlockCopy::Outcome BlockCopy::copyWithBuffer(int from, int to, qint64 count, qin
             outcome.fault = Outcome::Fault::Read;
             return outcome;
         }
-        ssize_t written = 0;
-        while (written < got) {
-            const ssize_t put = ::write(to, m_buffer.get() + written, static_cast<size_t>(got - written));
-            if (put < 0 && errno == EINTR)
-                continue;
-            if (put <= 0) {
-                outcome.copied += written;
-                outcome.fault = Outcome::Fault::Write;
-                return outcome;
-            }
-            written += put;
+        const qint64 written = SystemCalls::writeAll(to, m_buffer.get(), got);
+        outcome.copied += written;
+        if (written < got) {
+            outcome.fault = Outcome::Fault::Write;
+            return outcome;
         }
-        outcome.copied += got;
     }
     return outcome;
 }

@@ -45,20 +45,10 @@ bool SourceGather::gather(SourceFile &source, qint64 size)
 
 void SourceGather::writeOut(DestinationFile &destination, JoinObserver &observer)
 {
-    qint64 written = 0;
-    bool failed = false;
-    while (written < m_filled) {
-        const ssize_t put
-            = ::write(destination.descriptor(), m_buffer.get() + written, static_cast<size_t>(m_filled - written));
-        if (put < 0 && errno == EINTR)
-            continue;
-        if (put <= 0) {
-            SystemCalls::logFailure("write", destination.path());
-            failed = true;
-            break;
-        }
-        written += put;
-    }
+    const qint64 written = SystemCalls::writeAll(destination.descriptor(), m_buffer.get(), m_filled);
+    const bool failed = written < m_filled;
+    if (failed)
+        SystemCalls::logFailure("write", destination.path());
 
     // Told as a copy of each source alone would have told them; on a failure,
     // up to the source the write stopped in.

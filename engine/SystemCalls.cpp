@@ -25,6 +25,20 @@ void closeQuietly(int fd) noexcept
         ::close(fd);
 }
 
+qint64 writeAll(int fd, const char *data, qint64 size)
+{
+    qint64 written = 0;
+    while (written < size) {
+        const ssize_t put = ::write(fd, data + written, static_cast<size_t>(size - written));
+        if (put < 0 && errno == EINTR)
+            continue;
+        if (put <= 0)
+            break;
+        written += put;
+    }
+    return written;
+}
+
 bool lockWholeFile(int fd, short type)
 {
     struct flock lock = {};

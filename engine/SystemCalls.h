@@ -12,6 +12,11 @@ namespace SystemCalls {
 int open(const QByteArray &path, int flags, mode_t mode = 0);
 void closeQuietly(int fd) noexcept;
 
+// Writes `size` bytes at the file's position, in as many calls as it takes.
+// Gives how many were written: fewer only when a call failed (errno says
+// why) or wrote nothing.
+qint64 writeAll(int fd, const char *data, qint64 size);
+
 // Takes a whole-file open-file-description lock (F_RDLCK or F_WRLCK) without
 // waiting. Only a conflicting holder counts as failure: a file system that
 // keeps no locks leaves the file unlocked.
