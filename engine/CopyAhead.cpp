@@ -11,96 +11,167 @@ CopyAhead::CopyAhead(std::vector<SourceFile> &sources, bool gathering)
     : m_sources(sources)
     , m_gathering(gathering)
 {
-    // Large sources gain nothing from it: the helper would wait for each
-    // one's copy, and the kernel copies them anyway. Neither does a single
-    // source.
-    const auto small = [](const SourceFile &source) { return SourceGather::takes(source.size()); };
-    if (!m_gathering || m_sources.size() < 2 || std::ranges::none_of(m_sources, small))
-        return;
-    try {
-        m_helper = std::thread([this] { work(); });
-    } catch (const std::system_error &) { }
+    plan();
+    for (size_t i = 0; i < m_slots.size(); ++i)
+        m_slots.at(i).run = i;
+    startHelpers();
 }
 
 CopyAhead::~CopyAhead()
 {
-    if (!m_helper.joinable())
+    if (m_helpers.empty())
         return;
     {
         const std::lock_guard lock(m_mutex);
         m_stop = true;
     }
     m_changed.notify_all();
-    m_helper.join();
+    for (std::thread &helper : m_helpers)
+        helper.join();
+}
+
+void CopyAhead::plan()
+{
+    // As the batches would be filled with the sizes found so far.
+    Run run;
+    qint64 filled = 0;
+    qsizetype count = 0;
+    for (size_t i = 0; i < m_sources.size(); ++i) {
+        const qint64 size = m_sources.at(i).size();
+        const bool small = m_gathering && SourceGather::takes(size);
+        filled += small ? size : 0;
+        ++count;
+        if (small && SourceGather::hasRoom(filled, count))
+            continue;
+        run.end = i + 1;
+        m_runs.push_back(run);
+        run = {i + 1, i + 1, !small};
+        filled = 0;
+        count = 0;
+    }
+    // An empty list still has a last batch.
+    if (count > 0 || m_runs.empty()) {
+        run.end = m_sources.size();
+        m_runs.push_back(run);
+    }
+}
+
+void CopyAhead::startHelpers()
+{
+    // Large sources gain nothing from it: the helper would wait for each
+    // one's copy, and the kernel copies them anyway. Neither does a single
+    // source.
+    const auto small = [](const SourceFile &source) { return SourceGather::takes(source.size()); };
+    if (!m_gathering || m_sources.size() < 2 || std::ranges::none_of(m_sources, small))
+        return;
+    const size_t wanted
+        = std::min({kMostHelpers, m_runs.size(), size_t {std::max(1U, std::thread::hardware_concurrency())}});
+    m_slotsInUse = std::max<size_t>(2, 2 * wanted);
+    try {
+        while (m_helpers.size() < wanted)
+            m_helpers.emplace_back([this] { work(); });
+    } catch (const std::system_error &) { }
 }
 
 CopyAhead::Batch &CopyAhead::next(const std::function<void()> &meanwhile)
 {
-    Batch &batch = m_batches.at(m_taken);
-    if (!m_helper.joinable()) {
-        fill(batch);
-        return batch;
+    Slot &slot = slotOf(m_taken);
+    if (m_helpers.empty()) {
+        if (slot.state == State::Free) {
+            slot.state = State::Filling;
+            slot.at = m_runs.at(m_taken).first;
+        }
+        fill(slot, m_taken);
+        return slot.batch;
     }
     std::unique_lock lock(m_mutex);
-    while (m_states.at(m_taken) != State::Ready) {
+    while (slot.state != State::Ready) {
         if (m_changed.wait_for(lock, kFrame / 4) == std::cv_status::timeout) {
             lock.unlock();
             meanwhile();
             lock.lock();
         }
     }
-    m_states.at(m_taken) = State::Taken;
-    return batch;
+    slot.state = State::Taken;
+    return slot.batch;
 }
 
 void CopyAhead::done()
 {
-    if (m_helper.joinable()) {
-        {
-            const std::lock_guard lock(m_mutex);
-            m_states.at(m_taken) = State::Free;
+    Slot &slot = slotOf(m_taken);
+    {
+        const std::lock_guard lock(m_mutex);
+        if (slot.ends) {
+            slot.state = State::Free;
+            slot.run += m_slotsInUse;
+            ++m_taken;
+        } else {
+            // Back to its run's helper, for the rest of the run.
+            slot.state = State::Filling;
         }
-        m_changed.notify_all();
     }
-    m_taken ^= 1U;
-}
-
-bool CopyAhead::waitUntilFree(size_t batch)
-{
-    std::unique_lock lock(m_mutex);
-    m_changed.wait(lock, [&] { return m_stop || m_states.at(batch) == State::Free; });
-    return !m_stop;
+    if (!m_helpers.empty())
+        m_changed.notify_all();
 }
 
 void CopyAhead::work()
 {
-    for (size_t filling = 0;; filling ^= 1U) {
-        if (!waitUntilFree(filling))
-            return;
-        Batch &batch = m_batches.at(filling);
-        fill(batch);
-        const bool ends = batch.last;
-        const bool large = batch.large != nullptr;
+    for (;;) {
+        size_t run = 0;
         {
             const std::lock_guard lock(m_mutex);
-            m_states.at(filling) = State::Ready;
+            if (m_nextRun >= m_runs.size() || abandoned(m_nextRun))
+                return;
+            run = m_nextRun++;
         }
-        m_changed.notify_all();
-        // The source after a large one is measured once that one's copy ends.
-        if (ends || (large && !waitUntilFree(filling)))
+        if (!fillRun(run))
             return;
     }
 }
 
-void CopyAhead::fill(Batch &batch)
+bool CopyAhead::fillRun(size_t run)
 {
+    Slot &slot = slotOf(run);
+    {
+        std::unique_lock lock(m_mutex);
+        m_changed.wait(lock, [&] {
+            return abandoned(run)
+                || (slot.state == State::Free && slot.run == run && (!m_runs.at(run).afterLarge || m_taken >= run));
+        });
+        if (abandoned(run))
+            return false;
+        slot.state = State::Filling;
+        slot.at = m_runs.at(run).first;
+    }
+    for (;;) {
+        fill(slot, run);
+        {
+            const std::lock_guard lock(m_mutex);
+            if (abandoned(run))
+                return false;
+            slot.state = State::Ready;
+        }
+        m_changed.notify_all();
+        if (slot.ends)
+            return true;
+        std::unique_lock lock(m_mutex);
+        m_changed.wait(lock, [&] { return abandoned(run) || slot.state == State::Filling; });
+        if (abandoned(run))
+            return false;
+    }
+}
+
+void CopyAhead::fill(Slot &slot, size_t run)
+{
+    Batch &batch = slot.batch;
+    const size_t end = m_runs.at(run).end;
     batch.large = nullptr;
     batch.failure = nullptr;
     try {
-        while (m_next < m_sources.size() && batch.gathered.hasRoom() && !m_stop.load()) {
-            SourceFile &source = m_sources.at(m_next);
+        while (slot.at < end && batch.gathered.hasRoom() && !abandoned(run)) {
+            SourceFile &source = m_sources.at(slot.at);
             const qint64 size = source.measureForCopy();
-            ++m_next;
+            ++slot.at;
             if (!m_gathering || !SourceGather::takes(size)) {
                 batch.large = &source;
                 break;
@@ -108,10 +179,13 @@ void CopyAhead::fill(Batch &batch)
             if (!batch.gathered.gather(source, size))
                 throw Exception(QStringLiteral("Stream read error"));
         }
+        slot.ends = slot.at == end;
     } catch (...) {
-        // Nothing after a failure is read.
+        // No run after a failure is read.
         batch.failure = std::current_exception();
-        m_next = m_sources.size();
+        slot.ends = true;
+        const std::lock_guard lock(m_mutex);
+        m_failedAt = std::min(m_failedAt.load(), run);
     }
-    batch.last = m_next == m_sources.size();
+    batch.last = slot.ends && (batch.failure || run + 1 == m_runs.size());
 }

@@ -9,25 +9,33 @@
 #include <condition_variable>
 #include <exception>
 #include <functional>
+#include <limits>
 #include <mutex>
 #include <thread>
 #include <vector>
 
 class SourceFile;
 
-// The copy pass's reading, done ahead of its writing on a helper thread.
+// The copy pass's reading, done ahead of its writing on helper threads.
 // Each source in turn is opened again where it was let go and measured
 // (SourceFile::measureForCopy); small ones are read into a gathering
-// (SourceGather), as they are when read. Two batches take turns: the helper
-// fills one while the join writes the other out, so that the reads of the
-// next sources and the writes of the last ones go on at once.
+// (SourceGather), as they are when read.
+//
+// The list is cut into runs ahead, from the sizes the sizing pass found:
+// small sources as many as one batch holds, then perhaps a large one that
+// ends the run. Up to two helpers take the runs in turn, each filling a
+// batch of its own, while the join writes out the ones before: opening a
+// source again is most of a small source's cost, and two threads do it in
+// far less time than one.
 //
 // The join takes the batches in list order. A source too large to gather
-// ends its batch, and the join measures it again as its copy starts, and
-// copies it; the helper waits for that copy to end before it goes on. A
-// failure (a source that can't be opened again, or that ends short) ends
-// the helper's work, and reaches the join in its place in the list, after
-// every batch before it.
+// (or that grew past the room left) ends its batch, and the join measures
+// it again as its copy starts, and copies it; the run goes on once that copy
+// has ended. A run that follows a large source starts only then, so the
+// sources after it are read as they are after its copy. A failure (a source
+// that can't be opened again, or that ends short) ends the helpers' work,
+// and reaches the join in its place in the list, after every batch before
+// it.
 //
 // Where no thread can be had, or where the sizing pass found no small
 // source, each batch is filled when the join asks.
@@ -47,7 +55,7 @@ public:
 
     // `gathering`: whether small sources are gathered.
     CopyAhead(std::vector<SourceFile> &sources, bool gathering);
-    // Stops the helper, after the source it is reading, should the join
+    // Stops the helpers, after the source each is reading, should the join
     // have given up early.
     ~CopyAhead();
     Q_DISABLE_COPY_MOVE(CopyAhead)
@@ -59,24 +67,54 @@ public:
     void done();
 
 private:
-    enum class State { Free, Ready, Taken };
+    // Sources [first, end) of the list, filled into one batch, or into
+    // several where a source has grown since the sizing pass.
+    struct Run
+    {
+        size_t first = 0;
+        size_t end = 0;
+        bool afterLarge = false;
+    };
 
+    enum class State { Free, Filling, Ready, Taken };
+
+    struct Slot
+    {
+        Batch batch;
+        State state = State::Free;
+        // The run that fills it next.
+        size_t run = 0;
+        // The run's next source to measure.
+        size_t at = 0;
+        // The batch ends its run.
+        bool ends = false;
+    };
+
+    static constexpr size_t kMostHelpers = 2;
+    static constexpr size_t kNoFailure = std::numeric_limits<size_t>::max();
+
+    void plan();
+    void startHelpers();
     void work();
-    void fill(Batch &batch);
-    bool waitUntilFree(size_t batch);
+    bool fillRun(size_t run);
+    void fill(Slot &slot, size_t run);
+    bool abandoned(size_t run) const { return m_stop.load() || m_failedAt.load() < run; }
+    Slot &slotOf(size_t run) { return m_slots.at(run % m_slotsInUse); }
 
     std::vector<SourceFile> &m_sources;
     const bool m_gathering;
-    // The helper's: the next source to measure.
-    size_t m_next = 0;
-    std::array<Batch, 2> m_batches;
-    std::array<State, 2> m_states {State::Free, State::Free};
-    // The join's: the batch it takes next.
+    std::vector<Run> m_runs;
+    std::array<Slot, 2 * kMostHelpers> m_slots;
+    size_t m_slotsInUse = 2;
+    // The helpers': the next run to claim.
+    size_t m_nextRun = 0;
+    // The join's: the run it takes next; every run before it is done.
     size_t m_taken = 0;
-    // Set under the mutex, so that no wait misses it; read without it
+    // Set under the mutex, so that no wait misses them; read without it
     // between sources.
     std::atomic<bool> m_stop = false;
+    std::atomic<size_t> m_failedAt = kNoFailure;
     std::mutex m_mutex;
     std::condition_variable m_changed;
-    std::thread m_helper;
+    std::vector<std::thread> m_helpers;
 };

@@ -9,8 +9,9 @@
 // where the destination lies on a detachable medium, the start of the wait
 // for the device to hold every byte. A failure throws after the bytes it
 // let through have been told. Small sources are taken as they are when
-// read, up to a batch ahead of their writing, and are written out together,
-// and told together once written, each as if copied alone.
+// read, a few batches at most ahead of their writing but never ahead of a
+// large source's copy, and are written out together, and told together
+// once written, each as if copied alone.
 //
 // Between these, stillWorking() says that the join goes on with nothing new
 // to tell: as the sources are measured, and every quarter of a frame while

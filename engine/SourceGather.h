@@ -28,7 +28,12 @@ public:
 
     // Whether another source may be gathered: room for the largest, and
     // fewer sources than make the gauges wait.
-    bool hasRoom() const { return kCapacity - m_filled >= kLargest && std::ssize(m_sources) < kMostSources; }
+    bool hasRoom() const { return hasRoom(m_filled, std::ssize(m_sources)); }
+    // The same for a batch of `count` sources filling `filled` bytes.
+    static bool hasRoom(qint64 filled, qsizetype count)
+    {
+        return kCapacity - filled >= kLargest && count < kMostSources;
+    }
 
     // Reads the source whole into the buffer, and lets it go. One read takes
     // the source as measured, and what it may have grown by since, as far as

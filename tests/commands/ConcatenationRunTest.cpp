@@ -461,20 +461,32 @@ void ConcatenationRunTest::smallSourceEndingShortStopsTheJoin()
 void ConcatenationRunTest::sourceGrownDuringTheCopyBeforeIsMeasuredAtItsStart_data()
 {
     QTest::addColumn<QList<qint64>>("before");
+    QTest::addColumn<qint64>("size");
+    QTest::addColumn<qint64>("growth");
 
-    QTest::newRow("after a large source") << QList<qint64> {3 * kMiB};
-    QTest::newRow("after a small source") << QList<qint64> {1000};
-    QTest::newRow("after small and empty sources") << QList<qint64> {1000, 0, 30000};
+    QTest::newRow("after a large source") << QList<qint64> {3 * kMiB} << kMiB << qint64 {100000};
+    QTest::newRow("after a small source") << QList<qint64> {1000} << kMiB << qint64 {100000};
+    QTest::newRow("after small and empty sources") << QList<qint64> {1000, 0, 30000} << kMiB << qint64 {100000};
+    // Small ones are read ahead of their writing, but not across a large
+    // source's copy.
+    QTest::newRow("small, grown large, after a large source")
+        << QList<qint64> {3 * kMiB} << qint64 {1000} << qint64 {100000};
+    QTest::newRow("small, grown a little, after a large source")
+        << QList<qint64> {3 * kMiB} << qint64 {1000} << qint64 {500};
+    QTest::newRow("small, after small ones and a large one")
+        << QList<qint64> {1000, 2000, 3 * kMiB, 4000} << qint64 {1000} << qint64 {500};
 }
 
 void ConcatenationRunTest::sourceGrownDuringTheCopyBeforeIsMeasuredAtItsStart()
 {
     QFETCH(QList<qint64>, before);
+    QFETCH(qint64, size);
+    QFETCH(qint64, growth);
 
-    // The last source, a large one, grows once the first one's bytes are
-    // told: its gauge must take the size it has when its own copy starts.
-    const QStringList paths = makeSources(QList<qint64>(before) << kMiB);
-    const QByteArray grown = TestFiles::pattern(100000, 55);
+    // The last source grows once the first one's bytes are told: its gauge
+    // must take the size it has when its own copy starts.
+    const QStringList paths = makeSources(QList<qint64>(before) << size);
+    const QByteArray grown = TestFiles::pattern(growth, 55);
     const QString destination = path(u"out.bin"_s);
     FakeForm form;
     list(form, paths, destination);
@@ -500,7 +512,7 @@ void ConcatenationRunTest::sourceGrownDuringTheCopyBeforeIsMeasuredAtItsStart()
         expected += contents;
         expectedEnds.append(GaugeReading::after(contents.size(), contents.size()));
     }
-    QCOMPARE(expectedEnds.last().maxValue, kMiB + grown.size());
+    QCOMPARE(expectedEnds.last().maxValue, size + growth);
     QVERIFY(TestFiles::read(destination) == expected);
     QVERIFY2(watch.faults.isEmpty(), qPrintable(watch.faults.join(u'\n')));
     QCOMPARE(watch.sourceEnds, expectedEnds);
