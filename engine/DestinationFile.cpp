@@ -90,7 +90,8 @@ DestinationFile::DestinationFile(const QString &path)
     const bool known = ::fstatfs(fd, &fileSystem) == 0;
     const bool served = known && StorageMedium::isServed(fileSystem.f_type);
     m_aliases.emplace(name, info, m_created, served);
-    m_detachable = known && StorageMedium::isDetachable(fd, static_cast<qint64>(fileSystem.f_type), info.st_dev);
+    m_fileSystem = known ? static_cast<qint64>(fileSystem.f_type) : 0;
+    m_detachable = known && StorageMedium::isDetachable(fd, m_fileSystem, info.st_dev);
 }
 
 bool DestinationFile::isReachedBy(const QByteArray &name, const struct stat &info)
@@ -147,7 +148,48 @@ bool DestinationFile::sendTowardsDevice(qint64 bytes, const std::function<void()
 
 DestinationFile::~DestinationFile()
 {
+    if (m_fd >= 0)
+        giveBackReserve();
     SystemCalls::closeQuietly(m_fd);
+}
+
+void DestinationFile::reserve(qint64 bytes)
+{
+    // ext4 allocates each block as its page is first written, and takes the
+    // pages of a range set aside ahead for much less: a join of 1 GiB onto
+    // a fixed disk took an eighth less time. Elsewhere we have measured no
+    // gain, or know of a cost (btrfs doesn't compress a range set aside);
+    // and on a detachable medium every write waits for the device anyway.
+    constexpr qint64 kExt4 = 0xEF53;
+    if (bytes <= 0 || m_detachable || m_fileSystem != kExt4)
+        return;
+    // Within the free space only: a join that can't fit fails where its
+    // writes run out of room, as it would have, and takes the room it gets
+    // a block at a time.
+    struct statfs fileSystem = {};
+    if (::fstatfs(m_fd, &fileSystem) != 0 || fileSystem.f_bsize <= 0
+        || static_cast<quint64>(bytes / fileSystem.f_bsize) >= fileSystem.f_bavail)
+        return;
+    // Beyond the end: the file's size still grows only as it is written.
+    // Should the call fail halfway, what it set aside is given back too.
+    m_reserved = true;
+    if (::fallocate(m_fd, FALLOC_FL_KEEP_SIZE, 0, bytes) != 0)
+        SystemCalls::logFailure("fallocate", m_path);
+}
+
+void DestinationFile::giveBackReserve() noexcept
+{
+    if (!std::exchange(m_reserved, false))
+        return;
+    // A truncation to its own size frees what lies beyond a file's end.
+    struct stat info = {};
+    int result = ::fstat(m_fd, &info);
+    while (result == 0 && ::ftruncate(m_fd, info.st_size) != 0) {
+        if (errno != EINTR) {
+            SystemCalls::logFailure("ftruncate", m_path);
+            break;
+        }
+    }
 }
 
 void DestinationFile::truncate()
@@ -189,6 +231,8 @@ void DestinationFile::discard() noexcept
 
 void DestinationFile::close(const std::function<void()> &meanwhile)
 {
+    if (m_fd >= 0)
+        giveBackReserve();
     if (m_fd >= 0 && m_detachable) {
         // The error number, taken on the thread that waited.
         const int error = whileWaiting(

@@ -54,6 +54,12 @@ public:
     // Empties the file and rewinds it. Throws "Stream write error".
     void truncate();
 
+    // Once emptied, before the copy: where the file system takes writes
+    // into room set aside for them faster, sets `bytes` aside beyond the
+    // file's end (its size doesn't change). What the join leaves unused is
+    // given back when the file is closed, or let go of after a failure.
+    void reserve(qint64 bytes);
+
     // Gives up before a byte is written: removes the file when this run made
     // it, but only while the path still names it; an existing file is left
     // as it was found.
@@ -70,13 +76,18 @@ public:
     static void setCreationHookForTests(std::function<void(const QString &)> hook);
 
 private:
+    void giveBackReserve() noexcept;
+
     int m_fd = -1;
     QString m_path;
     bool m_created = false;
     FileIdentity m_identity;
     std::optional<DestinationAliases> m_aliases;
     std::mutex m_aliasesMutex;
+    // The file system's magic number, as statfs() tells it.
+    qint64 m_fileSystem = 0;
     bool m_detachable = false;
+    bool m_reserved = false;
     // Writeback by ranges, where the file system offers it: the bytes sent
     // towards the device and those known to be there.
     bool m_rangeSync = true;

@@ -82,6 +82,7 @@ void joinFiles(const QStringList &sources, const QString &destinationPath, JoinO
         throw;
     }
     observer.totalMeasured(total);
+    destination.reserve(total);
 
     BlockCopy blocks;
     BlockSizer sizer(total);

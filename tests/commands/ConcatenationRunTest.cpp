@@ -18,6 +18,9 @@
 #include <algorithm>
 #include <memory>
 
+#include <sys/stat.h>
+#include <sys/statfs.h>
+
 using namespace Qt::Literals::StringLiterals;
 
 namespace {
@@ -143,6 +146,8 @@ private Q_SLOTS:
     void sourceGrownDuringTheCopyBeforeIsMeasuredAtItsStart_data();
     void sourceGrownDuringTheCopyBeforeIsMeasuredAtItsStart();
     void smallSourcesAreToldAFewHundredAtATime();
+    void roomSetAsideIsGivenBack_data();
+    void roomSetAsideIsGivenBack();
 
 private:
     QString path(const QString &name) const { return m_dir->filePath(name); }
@@ -538,6 +543,49 @@ void ConcatenationRunTest::smallSourcesAreToldAFewHundredAtATime()
 
     QCOMPARE(QFileInfo(destination).size(), qint64 {3000});
     QVERIFY2(mostAhead <= SourceGather::kMostSources, qPrintable(QString::number(mostAhead)));
+}
+
+void ConcatenationRunTest::roomSetAsideIsGivenBack_data()
+{
+    QTest::addColumn<Change>("change");
+
+    QTest::newRow("the join ends, a source shrunk") << Change::Shrink;
+    QTest::newRow("the join fails, a source removed") << Change::Remove;
+}
+
+void ConcatenationRunTest::roomSetAsideIsGivenBack()
+{
+    QFETCH(Change, change);
+
+    // ext4 takes writes into room set aside for them faster, and the join
+    // sets aside what it measured; what it didn't write must not stay
+    // taken past the destination's end.
+    struct statfs fileSystem = {};
+    constexpr long kExt4 = 0xEF53;
+    if (::statfs(QFile::encodeName(m_dir->path()).constData(), &fileSystem) != 0 || fileSystem.f_type != kExt4)
+        QSKIP("room is set aside on ext4 only, and the temporary folder is on another file system");
+
+    const QStringList paths = makeSources({4 * kMiB, 4 * kMiB});
+    const QString destination = path(u"out.bin"_s);
+    FakeForm form;
+    list(form, paths, destination);
+    form.onMaxValue = [&](Gauge gauge, qint64) {
+        if (gauge != Gauge::ProgressioneTotale)
+            return;
+        QFile file(paths.last());
+        QVERIFY(change == Change::Shrink ? file.resize(1000) : file.remove());
+    };
+
+    const QString expectedError = change == Change::Shrink ? kNoError : u"Cannot open file "_s + paths.last();
+    QCOMPARE(errorOf([&] { Commands::VaiClick(form, form, form.desktop); }), expectedError);
+
+    struct stat info = {};
+    QCOMPARE(::stat(QFile::encodeName(destination).constData(), &info), 0);
+    QCOMPARE(info.st_size, change == Change::Shrink ? 4 * kMiB + 1000 : 4 * kMiB);
+    const qint64 held = qint64 {info.st_blocks} * 512;
+    const qint64 blockSize = info.st_blksize;
+    const qint64 needed = (info.st_size + blockSize - 1) / blockSize * blockSize;
+    QVERIFY2(held <= needed + blockSize, qPrintable(u"%1 bytes held for %2"_s.arg(held).arg(info.st_size)));
 }
 
 QTEST_GUILESS_MAIN(ConcatenationRunTest)
