@@ -81,7 +81,7 @@ CopyAhead::Batch &CopyAhead::next(const std::function<void()> &meanwhile)
             slot.state = State::Filling;
             slot.at = m_runs.at(m_taken).first;
         }
-        fill(slot, m_taken);
+        fill(slot, m_taken, m_folders);
         return slot.batch;
     }
     std::unique_lock lock(m_mutex);
@@ -116,6 +116,7 @@ void CopyAhead::done()
 
 void CopyAhead::work()
 {
+    FolderLookup folders;
     for (;;) {
         size_t run = 0;
         {
@@ -124,12 +125,12 @@ void CopyAhead::work()
                 return;
             run = m_nextRun++;
         }
-        if (!fillRun(run))
+        if (!fillRun(run, folders))
             return;
     }
 }
 
-bool CopyAhead::fillRun(size_t run)
+bool CopyAhead::fillRun(size_t run, FolderLookup &folders)
 {
     Slot &slot = slotOf(run);
     {
@@ -144,7 +145,7 @@ bool CopyAhead::fillRun(size_t run)
         slot.at = m_runs.at(run).first;
     }
     for (;;) {
-        fill(slot, run);
+        fill(slot, run, folders);
         {
             const std::lock_guard lock(m_mutex);
             if (abandoned(run))
@@ -161,7 +162,7 @@ bool CopyAhead::fillRun(size_t run)
     }
 }
 
-void CopyAhead::fill(Slot &slot, size_t run)
+void CopyAhead::fill(Slot &slot, size_t run, FolderLookup &folders)
 {
     Batch &batch = slot.batch;
     const size_t end = m_runs.at(run).end;
@@ -170,7 +171,7 @@ void CopyAhead::fill(Slot &slot, size_t run)
     try {
         while (slot.at < end && batch.gathered.hasRoom() && !abandoned(run)) {
             SourceFile &source = m_sources.at(slot.at);
-            const qint64 size = source.measureForCopy();
+            const qint64 size = source.measureForCopy(folders);
             ++slot.at;
             if (!m_gathering || !SourceGather::takes(size)) {
                 batch.large = &source;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "FolderLookup.h"
 #include "SourceGather.h"
 
 #include <QtGlobal>
@@ -96,8 +97,8 @@ private:
     void plan();
     void startHelpers();
     void work();
-    bool fillRun(size_t run);
-    void fill(Slot &slot, size_t run);
+    bool fillRun(size_t run, FolderLookup &folders);
+    void fill(Slot &slot, size_t run, FolderLookup &folders);
     bool abandoned(size_t run) const { return m_stop.load() || m_failedAt.load() < run; }
     Slot &slotOf(size_t run) { return m_slots.at(run % m_slotsInUse); }
 
@@ -117,4 +118,6 @@ private:
     std::mutex m_mutex;
     std::condition_variable m_changed;
     std::vector<std::thread> m_helpers;
+    // The join's own, where it fills the batches itself.
+    FolderLookup m_folders;
 };

@@ -6,6 +6,7 @@
 #include "DescriptorAllowance.h"
 #include "DestinationFile.h"
 #include "Exception.h"
+#include "FolderLookup.h"
 #include "SizingPass.h"
 #include "SourceFile.h"
 
@@ -88,6 +89,7 @@ void joinFiles(const QStringList &sources, const QString &destinationPath, JoinO
     BlockSizer sizer(total);
     // On a detachable medium every write waits for the device anyway.
     CopyAhead ahead(measured, !destination.waitsForDevice());
+    FolderLookup folders;
     for (bool last = false; !last;) {
         CopyAhead::Batch &batch = ahead.next([&] { observer.stillWorking(); });
         batch.gathered.writeOut(destination, observer);
@@ -96,7 +98,7 @@ void joinFiles(const QStringList &sources, const QString &destinationPath, JoinO
         // Measured again: the helper measured it before the sources gathered
         // ahead of it were written out.
         if (batch.large)
-            copySource(*batch.large, batch.large->measureForCopy(), destination, blocks, sizer, observer);
+            copySource(*batch.large, batch.large->measureForCopy(folders), destination, blocks, sizer, observer);
         last = batch.last;
         ahead.done();
     }

@@ -1,5 +1,6 @@
 #include "SizingPass.h"
 
+#include "FolderLookup.h"
 #include "Join.h"
 #include "Measures.h"
 #include "SightCheck.h"
@@ -36,6 +37,7 @@ public:
     // the next one has failed. `between` is called after every source.
     template<typename Between> void work(const Between &between)
     {
+        FolderLookup folders;
         for (;;) {
             const qsizetype first = m_nextRun.fetch_add(1) * kRun;
             const qsizetype end = std::min(first + kRun, m_sources.size());
@@ -44,8 +46,8 @@ public:
                     return;
                 try {
                     m_measured[static_cast<size_t>(i)].emplace(
-                        i < m_kept ? SourceFile::open(m_sources.at(i), m_destination)
-                                   : SourceFile::lookAhead(m_sources.at(i), m_destination, *m_sight));
+                        i < m_kept ? SourceFile::open(m_sources.at(i), m_destination, folders)
+                                   : SourceFile::lookAhead(m_sources.at(i), m_destination, *m_sight, folders));
                 } catch (...) {
                     fail(i, std::current_exception());
                     return;

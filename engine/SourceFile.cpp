@@ -3,6 +3,7 @@
 #include "DestinationFile.h"
 #include "Exception.h"
 #include "FileNames.h"
+#include "FolderLookup.h"
 #include "SightCheck.h"
 #include "SystemCalls.h"
 
@@ -26,24 +27,26 @@ constexpr int kReadFlags = O_RDONLY | O_NONBLOCK | O_NOCTTY;
 
 } // namespace
 
-SourceFile SourceFile::open(const QString &path, DestinationFile &destination)
+SourceFile SourceFile::open(const QString &path, DestinationFile &destination, FolderLookup &folders)
 {
-    return SourceFile(path, destination, nullptr);
+    return SourceFile(path, destination, nullptr, folders);
 }
 
-SourceFile SourceFile::lookAhead(const QString &path, DestinationFile &destination, const SightCheck &sight)
+SourceFile SourceFile::lookAhead(const QString &path, DestinationFile &destination, const SightCheck &sight,
+                                 FolderLookup &folders)
 {
-    return SourceFile(path, destination, &sight);
+    return SourceFile(path, destination, &sight, folders);
 }
 
-SourceFile::SourceFile(const QString &path, DestinationFile &destination, const SightCheck *sight)
+SourceFile::SourceFile(const QString &path, DestinationFile &destination, const SightCheck *sight,
+                       FolderLookup &folders)
     : m_path(path)
 {
     const QByteArray name = FileNames::encode(path);
     if (name.isEmpty())
         throw Exception(QStringLiteral("Cannot open file %1").arg(path));
     struct stat info = {};
-    if (::stat(name.constData(), &info) != 0)
+    if (folders.stat(name, &info) != 0)
         cannotOpen("stat", path);
     if (!S_ISREG(info.st_mode)) {
         errno = EINVAL;
@@ -56,14 +59,14 @@ SourceFile::SourceFile(const QString &path, DestinationFile &destination, const 
 
     if (sight && sight->clearlyReadable(info))
         return;
-    openAndLock(name);
+    openAndLock(name, folders);
     if (sight)
         letGo();
 }
 
-void SourceFile::openAndLock(const QByteArray &name)
+void SourceFile::openAndLock(const QByteArray &name, FolderLookup &folders)
 {
-    m_fd = SystemCalls::open(name, kReadFlags);
+    m_fd = folders.open(name, kReadFlags);
     if (m_fd < 0)
         cannotOpen("open", m_path);
     if (!SystemCalls::lockWholeFile(m_fd, F_RDLCK)) {
@@ -90,14 +93,14 @@ void SourceFile::letGo() noexcept
     SystemCalls::closeQuietly(std::exchange(m_fd, -1));
 }
 
-qint64 SourceFile::measureForCopy()
+qint64 SourceFile::measureForCopy(FolderLookup &folders)
 {
     // A source let go after the sizing pass is opened again without a new
     // look: the sizing pass looked, and should the path have changed kind
     // since, the non-blocking open can't wait and the check below finds it.
     const bool reopened = m_fd < 0;
     if (reopened) {
-        m_fd = SystemCalls::open(FileNames::encode(m_path), kReadFlags);
+        m_fd = folders.open(FileNames::encode(m_path), kReadFlags);
         if (m_fd < 0)
             cannotOpen("open", m_path);
     }

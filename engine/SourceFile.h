@@ -5,6 +5,7 @@
 #include <QString>
 
 class DestinationFile;
+class FolderLookup;
 class SightCheck;
 
 // A file the join reads. The sizing pass looks at its path (nothing but a
@@ -19,13 +20,14 @@ class SightCheck;
 class SourceFile
 {
 public:
-    // Looks, opens and locks. Throws "Cannot open file %1", or the self-join
-    // message when the path leads to the destination's file, by whatever
-    // spelling.
-    static SourceFile open(const QString &path, DestinationFile &destination);
+    // Looks, opens and locks, by way of this thread's `folders`. Throws
+    // "Cannot open file %1", or the self-join message when the path leads to
+    // the destination's file, by whatever spelling.
+    static SourceFile open(const QString &path, DestinationFile &destination, FolderLookup &folders);
     // The same checks for a source that is not held until its turn: opened
     // and locked only when the look leaves in doubt what that would tell.
-    static SourceFile lookAhead(const QString &path, DestinationFile &destination, const SightCheck &sight);
+    static SourceFile lookAhead(const QString &path, DestinationFile &destination, const SightCheck &sight,
+                                FolderLookup &folders);
 
     ~SourceFile();
     SourceFile(SourceFile &&other) noexcept;
@@ -44,11 +46,11 @@ public:
     // As the copy starts: opens the file again if it was let go, checks it is
     // still the regular file that was looked at and still has a name, and
     // gives its size now. Throws "Cannot open file %1".
-    qint64 measureForCopy();
+    qint64 measureForCopy(FolderLookup &folders);
 
 private:
-    SourceFile(const QString &path, DestinationFile &destination, const SightCheck *sight);
-    void openAndLock(const QByteArray &name);
+    SourceFile(const QString &path, DestinationFile &destination, const SightCheck *sight, FolderLookup &folders);
+    void openAndLock(const QByteArray &name, FolderLookup &folders);
 
     int m_fd = -1;
     QString m_path;

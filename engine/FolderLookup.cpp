@@ -1,0 +1,45 @@
+#include "FolderLookup.h"
+
+#include "SystemCalls.h"
+
+#include <cerrno>
+
+#include <fcntl.h>
+
+FolderLookup::~FolderLookup()
+{
+    SystemCalls::closeQuietly(m_fd);
+}
+
+int FolderLookup::stat(const QByteArray &path, struct stat *info)
+{
+    const auto [folder, name] = from(path);
+    return ::fstatat(folder, name, info, 0);
+}
+
+int FolderLookup::open(const QByteArray &path, int flags)
+{
+    const auto [folder, name] = from(path);
+    int fd;
+    do {
+        fd = ::openat(folder, name, flags | O_CLOEXEC);
+    } while (fd < 0 && errno == EINTR);
+    return fd;
+}
+
+std::pair<int, const char *> FolderLookup::from(const QByteArray &path)
+{
+    const qsizetype slash = path.lastIndexOf('/');
+    // A path that ends in a slash names a folder, and is left whole.
+    if (slash < 0 || slash + 1 == path.size())
+        return {AT_FDCWD, path.constData()};
+    const QByteArrayView folder = slash == 0 ? QByteArrayView("/") : QByteArrayView(path).first(slash);
+    if (!m_folder || QByteArrayView(*m_folder) != folder) {
+        SystemCalls::closeQuietly(m_fd);
+        m_folder = folder.toByteArray();
+        m_fd = SystemCalls::open(*m_folder, O_PATH | O_DIRECTORY);
+    }
+    if (m_fd < 0)
+        return {AT_FDCWD, path.constData()};
+    return {m_fd, path.constData() + slash + 1};
+}

@@ -1,0 +1,35 @@
+#pragma once
+
+#include <QByteArray>
+
+#include <optional>
+#include <utility>
+
+#include <sys/stat.h>
+
+// stat() and open() for many files from the same folders, made from the
+// folder held open: the kernel walks the folder's path once, and each file
+// of it takes a single step. The answers are those of the plain calls, the
+// errors included. One for each thread.
+class FolderLookup
+{
+public:
+    FolderLookup() = default;
+    ~FolderLookup();
+    FolderLookup(const FolderLookup &) = delete;
+    FolderLookup &operator=(const FolderLookup &) = delete;
+
+    int stat(const QByteArray &path, struct stat *info);
+    // With O_CLOEXEC added, and retried when interrupted.
+    int open(const QByteArray &path, int flags);
+
+private:
+    // The folder to look `path` up from, and what is left of it there; the
+    // working folder and the whole path where the folder can't be held.
+    std::pair<int, const char *> from(const QByteArray &path);
+
+    // The folder held last, and its descriptor (-1 where it couldn't be
+    // opened: its files are then looked up by their whole paths).
+    std::optional<QByteArray> m_folder;
+    int m_fd = -1;
+};
