@@ -33,14 +33,10 @@
 namespace {
 
 // Whatever the running command changed on screen is shown before a box
-// takes the user's attention.
+// takes the user's attention: the paints Qt has waiting, and only those.
 void paintPendingChanges()
 {
-    const auto windows = QApplication::topLevelWidgets();
-    for (QWidget *window : windows) {
-        if (window->isVisible() && !window->isMinimized())
-            window->repaint();
-    }
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::UpdateRequest);
 }
 
 // The frame the window system puts around a window of ours, as the main

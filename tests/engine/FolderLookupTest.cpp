@@ -121,14 +121,16 @@ void FolderLookupTest::answersAsThePlainCalls()
 
         const Answer plainLook = Answer::of(::stat(name.constData(), &info), info);
         const Answer look = Answer::of(folders.stat(name, &info), info);
-        QVERIFY2(look == plainLook, qPrintable(u"stat %1: %2 against %3"_s.arg(path, QString::fromLatin1(toString(look)),
-                                                                             QString::fromLatin1(toString(plainLook)))));
+        QVERIFY2(look == plainLook,
+                 qPrintable(u"stat %1: %2 against %3"_s.arg(path, QString::fromLatin1(toString(look)),
+                                                            QString::fromLatin1(toString(plainLook)))));
 
         constexpr int kFlags = O_RDONLY | O_NONBLOCK;
         const Answer plainOpen = opened(::open(name.constData(), kFlags | O_CLOEXEC));
         const Answer open = opened(folders.open(name, kFlags));
-        QVERIFY2(open == plainOpen, qPrintable(u"open %1: %2 against %3"_s.arg(path, QString::fromLatin1(toString(open)),
-                                                                             QString::fromLatin1(toString(plainOpen)))));
+        QVERIFY2(open == plainOpen,
+                 qPrintable(u"open %1: %2 against %3"_s.arg(path, QString::fromLatin1(toString(open)),
+                                                            QString::fromLatin1(toString(plainOpen)))));
     }
 }
 

@@ -11,6 +11,7 @@
 // closes, by key or by mouse through the X server. At scale 2 on a
 // 1280×800 screen: every dialog fits the screen, its buttons in reach.
 
+#include "EventCounter.h"
 #include "ModalAnswer.h"
 #include "QtOwnDialogMain.h"
 #include "StringComparisons.h"
@@ -250,6 +251,28 @@ QRect onScreen(const QWidget *widget)
     return {widget->mapToGlobal(QPoint(0, 0)), widget->size()};
 }
 
+// Calls `shown` as a box is being shown, before it is on the screen.
+class BoxShowing final : public QObject
+{
+public:
+    explicit BoxShowing(std::function<void()> shown)
+        : m_shown(std::move(shown))
+    {
+        QCoreApplication::instance()->installEventFilter(this);
+    }
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (event->type() == QEvent::Show && qobject_cast<QMessageBox *>(watched))
+            m_shown();
+        return false;
+    }
+
+private:
+    std::function<void()> m_shown;
+};
+
 } // namespace
 
 class DialogsTest final : public QObject
@@ -283,6 +306,7 @@ private Q_SLOTS:
     void keyboardComesBackWhenOneCloses();
     void everyDialogFitsTheScreen_data();
     void everyDialogFitsTheScreen();
+    void boxComesUpOverTheWindowsLastChange();
 
 private:
     QString statusText() const;
@@ -976,6 +1000,29 @@ void DialogsTest::everyDialogFitsTheScreen()
     QVERIFY(!controls.isEmpty());
     for (qsizetype i = 0; i < controls.size(); ++i)
         QVERIFY2(available.contains(controls.at(i)), qPrintable(controlNames.at(i) + QStringLiteral(" is cut off")));
+}
+
+void DialogsTest::boxComesUpOverTheWindowsLastChange()
+{
+    // A command changes the window and says so in a box, with no return to
+    // the event loop in between: the change is painted before the box shows.
+    auto *destination = m_window->child<QLineEdit>(QStringLiteral("Destinazione"));
+    QVERIFY(destination);
+    QCoreApplication::processEvents();
+    const EventCounter paints(destination, QEvent::Paint);
+    destination->setText(QStringLiteral("cambiato.bin"));
+
+    // Counted as the box is shown, before its own event loop could paint
+    // what the window had pending.
+    int paintsAsTheBoxShows = -1;
+    const BoxShowing showing([&] { paintsAsTheBoxShows = paints.count(); });
+    const ModalAnswer<QMessageBox> answer([](QMessageBox *box) { box->accept(); });
+    QtDesktop desktop(&m_window->form());
+    QCOMPARE(paints.count(), 0);
+    desktop.messageBox(QStringLiteral("Fatto"));
+
+    QVERIFY(answer.shown());
+    QVERIFY2(paintsAsTheBoxShows >= 1, "the box came up over the window as it was before the change");
 }
 
 int main(int argc, char *argv[])
