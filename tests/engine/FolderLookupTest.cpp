@@ -34,10 +34,9 @@ struct Answer
     bool operator==(const Answer &other) const = default;
 };
 
-char *toString(const Answer &answer)
+QString describe(const Answer &answer)
 {
-    return qstrdup(answer.error != 0 ? qPrintable(u"error %1"_s.arg(answer.error))
-                                     : qPrintable(u"inode %1"_s.arg(answer.inode)));
+    return answer.error != 0 ? u"error %1"_s.arg(answer.error) : u"inode %1"_s.arg(answer.inode);
 }
 
 Answer opened(int fd)
@@ -122,15 +121,13 @@ void FolderLookupTest::answersAsThePlainCalls()
         const Answer plainLook = Answer::of(::stat(name.constData(), &info), info);
         const Answer look = Answer::of(folders.stat(name, &info), info);
         QVERIFY2(look == plainLook,
-                 qPrintable(u"stat %1: %2 against %3"_s.arg(path, QString::fromLatin1(toString(look)),
-                                                            QString::fromLatin1(toString(plainLook)))));
+                 qPrintable(u"stat %1: %2 against %3"_s.arg(path, describe(look), describe(plainLook))));
 
         constexpr int kFlags = O_RDONLY | O_NONBLOCK;
         const Answer plainOpen = opened(::open(name.constData(), kFlags | O_CLOEXEC));
         const Answer open = opened(folders.open(name, kFlags));
         QVERIFY2(open == plainOpen,
-                 qPrintable(u"open %1: %2 against %3"_s.arg(path, QString::fromLatin1(toString(open)),
-                                                            QString::fromLatin1(toString(plainOpen)))));
+                 qPrintable(u"open %1: %2 against %3"_s.arg(path, describe(open), describe(plainOpen))));
     }
 }
 
