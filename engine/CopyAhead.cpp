@@ -1,15 +1,16 @@
 #include "CopyAhead.h"
 
 #include "Exception.h"
-#include "Measures.h"
 #include "SourceFile.h"
 
 #include <algorithm>
+#include <chrono>
 #include <system_error>
 
-CopyAhead::CopyAhead(std::vector<SourceFile> &sources, bool gathering)
+CopyAhead::CopyAhead(std::vector<SourceFile> &sources, bool gathering, std::chrono::nanoseconds handOver)
     : m_sources(sources)
     , m_gathering(gathering)
+    , m_handOver(handOver)
 {
     plan();
     for (size_t i = 0; i < m_slots.size(); ++i)
@@ -168,8 +169,12 @@ void CopyAhead::fill(Slot &slot, size_t run, FolderLookup &folders)
     const size_t end = m_runs.at(run).end;
     batch.large = nullptr;
     batch.failure = nullptr;
+    // Sources read slowly (from a stick, over a network) are handed over
+    // after about a frame, however few: the gauges move on as they come.
+    const auto handOver = std::chrono::steady_clock::now() + m_handOver;
     try {
-        while (slot.at < end && batch.gathered.hasRoom() && !abandoned(run)) {
+        while (slot.at < end && batch.gathered.hasRoom() && !abandoned(run)
+               && (batch.gathered.isEmpty() || std::chrono::steady_clock::now() < handOver)) {
             SourceFile &source = m_sources.at(slot.at);
             const qint64 size = source.measureForCopy(folders);
             ++slot.at;

@@ -1,12 +1,14 @@
 #pragma once
 
 #include "FolderLookup.h"
+#include "Measures.h"
 #include "SourceGather.h"
 
 #include <QtGlobal>
 
 #include <array>
 #include <atomic>
+#include <chrono>
 #include <condition_variable>
 #include <exception>
 #include <functional>
@@ -28,6 +30,9 @@ class SourceFile;
 // batch of its own, while the join writes out the ones before: opening a
 // source again is most of a small source's cost, and two threads do it in
 // far less time than one.
+//
+// A batch is handed over once full, or once it has been filling for about a
+// frame: sources that are slow to read still move the gauges on.
 //
 // The join takes the batches in list order. A source too large to gather
 // (or that grew past the room left) ends its batch, and the join measures
@@ -54,8 +59,9 @@ public:
         bool last = false;
     };
 
-    // `gathering`: whether small sources are gathered.
-    CopyAhead(std::vector<SourceFile> &sources, bool gathering);
+    // `gathering`: whether small sources are gathered; `handOver`: how long
+    // a batch may fill before it is handed over as it is.
+    CopyAhead(std::vector<SourceFile> &sources, bool gathering, std::chrono::nanoseconds handOver = kFrame);
     // Stops the helpers, after the source each is reading, should the join
     // have given up early.
     ~CopyAhead();
@@ -104,6 +110,7 @@ private:
 
     std::vector<SourceFile> &m_sources;
     const bool m_gathering;
+    const std::chrono::nanoseconds m_handOver;
     std::vector<Run> m_runs;
     std::array<Slot, 2 * kMostHelpers> m_slots;
     size_t m_slotsInUse = 2;

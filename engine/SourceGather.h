@@ -35,6 +35,8 @@ public:
         return kCapacity - filled >= kLargest && count < kMostSources;
     }
 
+    bool isEmpty() const { return m_sources.empty(); }
+
     // Reads the source whole into the buffer, and lets it go. One read takes
     // the source as measured, and what it may have grown by since, as far as
     // the room goes. False where the source ends short of `size`: the bytes
