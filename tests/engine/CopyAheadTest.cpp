@@ -52,11 +52,11 @@ void CopyAheadTest::batchIsHandedOverOnceItsTimeIsUp_data()
     QTest::addColumn<QList<int>>("batches");
 
     // A batch holds at least one source, however long that one took.
-    QTest::newRow("no time at all: a source a batch") << std::chrono::nanoseconds(0ns) << 6
-                                                       << QList<int> {1, 1, 1, 1, 1, 1};
+    QTest::newRow("no time at all: a source a batch")
+        << std::chrono::nanoseconds(0ns) << 6 << QList<int> {1, 1, 1, 1, 1, 1};
     QTest::newRow("time enough: one batch") << std::chrono::nanoseconds(10s) << 6 << QList<int> {6};
-    QTest::newRow("time enough: batches full by their count") << std::chrono::nanoseconds(10s) << 600
-                                                                << QList<int> {256, 256, 88};
+    QTest::newRow("time enough: batches full by their count")
+        << std::chrono::nanoseconds(10s) << 600 << QList<int> {256, 256, 88};
 }
 
 void CopyAheadTest::batchIsHandedOverOnceItsTimeIsUp()
@@ -74,8 +74,7 @@ void CopyAheadTest::batchIsHandedOverOnceItsTimeIsUp()
     for (int i = 0; i < count; ++i) {
         const QByteArray bytes = TestFiles::pattern(100 + i, i + 1);
         expected += bytes;
-        sources.push_back(
-            SourceFile::open(TestFiles::write(dir.path(), u"s%1"_s.arg(i), bytes), destination, folders));
+        sources.push_back(SourceFile::open(TestFiles::write(dir.path(), u"s%1"_s.arg(i), bytes), destination, folders));
     }
     destination.truncate();
 
@@ -84,7 +83,7 @@ void CopyAheadTest::batchIsHandedOverOnceItsTimeIsUp()
     {
         CopyAhead ahead(sources, true, handOver);
         for (bool last = false; !last;) {
-            CopyAhead::Batch &batch = ahead.next([] { });
+            CopyAhead::Batch &batch = ahead.next([] {});
             const int before = told.sources;
             batch.gathered.writeOut(destination, told);
             QVERIFY(!batch.failure && !batch.large);
@@ -93,7 +92,7 @@ void CopyAheadTest::batchIsHandedOverOnceItsTimeIsUp()
             ahead.done();
         }
     }
-    destination.close([] { });
+    destination.close([] {});
 
     QCOMPARE(seen, batches);
     QCOMPARE(told.bytes, qint64 {expected.size()});
