@@ -1,6 +1,7 @@
 #include "CopyAhead.h"
 
 #include "Exception.h"
+#include "FolderLookup.h"
 #include "SourceFile.h"
 
 #include <algorithm>
@@ -46,7 +47,7 @@ void CopyAhead::plan()
             continue;
         run.end = i + 1;
         m_runs.push_back(run);
-        run = {i + 1, i + 1, !small};
+        run = {i + 1, i + 1, small ? run.startsAt : m_runs.size()};
         filled = 0;
         count = 0;
     }
@@ -69,6 +70,7 @@ void CopyAhead::startHelpers()
         = std::min({kMostHelpers, m_runs.size(), size_t {std::max(1U, std::thread::hardware_concurrency())}});
     m_slotsInUse = std::max<size_t>(2, 2 * wanted);
     try {
+        m_helpers.reserve(wanted);
         while (m_helpers.size() < wanted)
             m_helpers.emplace_back([this] { work(); });
     } catch (const std::system_error &) { }
@@ -82,7 +84,7 @@ CopyAhead::Batch &CopyAhead::next(const std::function<void()> &meanwhile)
             slot.state = State::Filling;
             slot.at = m_runs.at(m_taken).first;
         }
-        fill(slot, m_taken, m_folders);
+        fill(slot, m_taken);
         return slot.batch;
     }
     std::unique_lock lock(m_mutex);
@@ -117,7 +119,6 @@ void CopyAhead::done()
 
 void CopyAhead::work()
 {
-    FolderLookup folders;
     for (;;) {
         size_t run = 0;
         {
@@ -126,19 +127,19 @@ void CopyAhead::work()
                 return;
             run = m_nextRun++;
         }
-        if (!fillRun(run, folders))
+        if (!fillRun(run))
             return;
     }
 }
 
-bool CopyAhead::fillRun(size_t run, FolderLookup &folders)
+bool CopyAhead::fillRun(size_t run)
 {
     Slot &slot = slotOf(run);
     {
         std::unique_lock lock(m_mutex);
         m_changed.wait(lock, [&] {
             return abandoned(run)
-                || (slot.state == State::Free && slot.run == run && (!m_runs.at(run).afterLarge || m_taken >= run));
+                || (slot.state == State::Free && slot.run == run && m_taken >= m_runs.at(run).startsAt);
         });
         if (abandoned(run))
             return false;
@@ -146,15 +147,18 @@ bool CopyAhead::fillRun(size_t run, FolderLookup &folders)
         slot.at = m_runs.at(run).first;
     }
     for (;;) {
-        fill(slot, run, folders);
+        fill(slot, run);
+        bool ends = false;
         {
             const std::lock_guard lock(m_mutex);
             if (abandoned(run))
                 return false;
+            // Taken now: once ready, the slot may pass to a later run.
+            ends = slot.ends;
             slot.state = State::Ready;
         }
         m_changed.notify_all();
-        if (slot.ends)
+        if (ends)
             return true;
         std::unique_lock lock(m_mutex);
         m_changed.wait(lock, [&] { return abandoned(run) || slot.state == State::Filling; });
@@ -163,7 +167,7 @@ bool CopyAhead::fillRun(size_t run, FolderLookup &folders)
     }
 }
 
-void CopyAhead::fill(Slot &slot, size_t run, FolderLookup &folders)
+void CopyAhead::fill(Slot &slot, size_t run)
 {
     Batch &batch = slot.batch;
     const size_t end = m_runs.at(run).end;
@@ -172,6 +176,8 @@ void CopyAhead::fill(Slot &slot, size_t run, FolderLookup &folders)
     // Sources read slowly (from a stick, over a network) are handed over
     // after about a frame, however few: the gauges move on as they come.
     const auto handOver = std::chrono::steady_clock::now() + m_handOver;
+    // The folders looked up from are held no longer than the batch fills.
+    FolderLookup folders;
     try {
         while (slot.at < end && batch.gathered.hasRoom() && !abandoned(run)
                && (batch.gathered.isEmpty() || std::chrono::steady_clock::now() < handOver)) {
@@ -187,7 +193,7 @@ void CopyAhead::fill(Slot &slot, size_t run, FolderLookup &folders)
         }
         slot.ends = slot.at == end;
     } catch (...) {
-        // No run after a failure is read.
+        // No run after a failure is taken up.
         batch.failure = std::current_exception();
         slot.ends = true;
         const std::lock_guard lock(m_mutex);

@@ -1,6 +1,5 @@
 #pragma once
 
-#include "FolderLookup.h"
 #include "Measures.h"
 #include "SourceGather.h"
 
@@ -37,8 +36,10 @@ class SourceFile;
 // The join takes the batches in list order. A source too large to gather
 // (or that grew past the room left) ends its batch, and the join measures
 // it again as its copy starts, and copies it; the run goes on once that copy
-// has ended. A run that follows a large source starts only then, so the
-// sources after it are read as they are after its copy. A failure (a source
+// has ended. No run after a large source starts before then, so the
+// sources after it are read as they are after its copy (but for one that
+// grew large since the sizing pass: the other helper may be reading past it
+// already). A failure (a source
 // that can't be opened again, or that ends short) ends the helpers' work,
 // and reaches the join in its place in the list, after every batch before
 // it.
@@ -75,12 +76,14 @@ public:
 
 private:
     // Sources [first, end) of the list, filled into one batch, or into
-    // several where a source has grown since the sizing pass.
+    // several where a source has grown since the sizing pass. It starts once
+    // the join has taken every run before `startsAt`: after the copy of the
+    // last large source before it.
     struct Run
     {
         size_t first = 0;
         size_t end = 0;
-        bool afterLarge = false;
+        size_t startsAt = 0;
     };
 
     enum class State { Free, Filling, Ready, Taken };
@@ -103,8 +106,8 @@ private:
     void plan();
     void startHelpers();
     void work();
-    bool fillRun(size_t run, FolderLookup &folders);
-    void fill(Slot &slot, size_t run, FolderLookup &folders);
+    bool fillRun(size_t run);
+    void fill(Slot &slot, size_t run);
     bool abandoned(size_t run) const { return m_stop.load() || m_failedAt.load() < run; }
     Slot &slotOf(size_t run) { return m_slots.at(run % m_slotsInUse); }
 
@@ -125,6 +128,4 @@ private:
     std::mutex m_mutex;
     std::condition_variable m_changed;
     std::vector<std::thread> m_helpers;
-    // The join's own, where it fills the batches itself.
-    FolderLookup m_folders;
 };

@@ -3,6 +3,7 @@
 #include "SystemCalls.h"
 
 #include <cerrno>
+#include <climits>
 
 #include <fcntl.h>
 
@@ -30,8 +31,9 @@ int FolderLookup::open(const QByteArray &path, int flags)
 std::pair<int, const char *> FolderLookup::from(const QByteArray &path)
 {
     const qsizetype slash = path.lastIndexOf('/');
-    // A path that ends in a slash names a folder, and is left whole.
-    if (slash < 0 || slash + 1 == path.size())
+    // A path that ends in a slash names a folder, and is left whole; so is
+    // one too long for the plain calls, which refuse it.
+    if (slash < 0 || slash + 1 == path.size() || path.size() >= PATH_MAX)
         return {AT_FDCWD, path.constData()};
     const QByteArrayView folder = slash == 0 ? QByteArrayView("/") : QByteArrayView(path).first(slash);
     if (!m_folder || QByteArrayView(*m_folder) != folder) {

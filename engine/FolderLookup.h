@@ -10,7 +10,10 @@
 // stat() and open() for many files from the same folders, made from the
 // folder held open: the kernel walks the folder's path once, and each file
 // of it takes a single step. The answers are those of the plain calls, the
-// errors included. One for each thread.
+// errors included, but for one thing: a folder is the one its path led to
+// at its first lookup, should it be renamed or a link to it changed since.
+// So each is kept for a short stretch of lookups only (a batch, a run of a
+// pass), and belongs to one thread.
 class FolderLookup
 {
 public:

@@ -89,7 +89,6 @@ void joinFiles(const QStringList &sources, const QString &destinationPath, JoinO
     BlockSizer sizer(total);
     // On a detachable medium every write waits for the device anyway.
     CopyAhead ahead(measured, !destination.waitsForDevice());
-    FolderLookup folders;
     for (bool last = false; !last;) {
         CopyAhead::Batch &batch = ahead.next([&] { observer.stillWorking(); });
         batch.gathered.writeOut(destination, observer);
@@ -97,8 +96,10 @@ void joinFiles(const QStringList &sources, const QString &destinationPath, JoinO
             std::rethrow_exception(batch.failure);
         // Measured again: the helper measured it before the sources gathered
         // ahead of it were written out.
-        if (batch.large)
+        if (batch.large) {
+            FolderLookup folders;
             copySource(*batch.large, batch.large->measureForCopy(folders), destination, blocks, sizer, observer);
+        }
         last = batch.last;
         ahead.done();
     }

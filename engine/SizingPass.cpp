@@ -37,8 +37,9 @@ public:
     // the next one has failed. `between` is called after every source.
     template<typename Between> void work(const Between &between)
     {
-        FolderLookup folders;
         for (;;) {
+            // The folders looked up from are held for one run only.
+            FolderLookup folders;
             const qsizetype first = m_nextRun.fetch_add(1) * kRun;
             const qsizetype end = std::min(first + kRun, m_sources.size());
             for (qsizetype i = first; i < end; ++i) {

@@ -480,6 +480,9 @@ void ConcatenationRunTest::sourceGrownDuringTheCopyBeforeIsMeasuredAtItsStart_da
         << QList<qint64> {3 * kMiB} << qint64 {1000} << qint64 {500};
     QTest::newRow("small, after small ones and a large one")
         << QList<qint64> {1000, 2000, 3 * kMiB, 4000} << qint64 {1000} << qint64 {500};
+    // A full run of small ones between, read by the other helper.
+    QTest::newRow("small, after a large one and a run of small ones")
+        << (QList<qint64> {3 * kMiB} + QList<qint64>(256, 1)) << qint64 {1000} << qint64 {500};
 }
 
 void ConcatenationRunTest::sourceGrownDuringTheCopyBeforeIsMeasuredAtItsStart()

@@ -7,10 +7,12 @@
 
 #include <QDir>
 #include <QFile>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QTest>
 
 #include <cerrno>
+#include <climits>
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -60,6 +62,7 @@ private Q_SLOTS:
     void cleanup();
     void answersAsThePlainCalls_data();
     void answersAsThePlainCalls();
+    void refusesAPathTooLongForThePlainCalls();
 
 private:
     std::unique_ptr<QTemporaryDir> m_dir;
@@ -129,6 +132,36 @@ void FolderLookupTest::answersAsThePlainCalls()
         QVERIFY2(open == plainOpen,
                  qPrintable(u"open %1: %2 against %3"_s.arg(path, describe(open), describe(plainOpen))));
     }
+}
+
+void FolderLookupTest::refusesAPathTooLongForThePlainCalls()
+{
+    // A file there, in a folder whose own path is short enough: the plain
+    // calls refuse its whole path, and so must the lookup.
+    QString folder = m_dir->path();
+    while (folder.size() + 201 < PATH_MAX)
+        folder += u'/' + QString(200, u'd');
+    QVERIFY(QDir().mkpath(folder));
+    const QByteArray name(200, 'f');
+    const int held = ::open(QFile::encodeName(folder).constData(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+    QVERIFY(held >= 0);
+    const int made = ::openat(held, name.constData(), O_WRONLY | O_CREAT | O_CLOEXEC, 0600);
+    QVERIFY(made >= 0);
+    ::close(made);
+    // Its whole path is too long for the temporary folder's own clean-up.
+    const auto removeIt = qScopeGuard([&] {
+        ::unlinkat(held, name.constData(), 0);
+        ::close(held);
+    });
+
+    const QByteArray path = QFile::encodeName(folder) + '/' + name;
+    QVERIFY(path.size() >= PATH_MAX);
+    struct stat info = {};
+    FolderLookup folders;
+    const Answer plainLook = Answer::of(::stat(path.constData(), &info), info);
+    QCOMPARE(plainLook.error, ENAMETOOLONG);
+    QCOMPARE(Answer::of(folders.stat(path, &info), info), plainLook);
+    QCOMPARE(opened(folders.open(path, O_RDONLY)), opened(::open(path.constData(), O_RDONLY | O_CLOEXEC)));
 }
 
 QTEST_APPLESS_MAIN(FolderLookupTest)
