@@ -2,7 +2,6 @@
 
 #include "SystemCalls.h"
 
-#include <cerrno>
 #include <climits>
 
 #include <fcntl.h>
@@ -21,11 +20,7 @@ int FolderLookup::stat(const QByteArray &path, struct stat *info)
 int FolderLookup::open(const QByteArray &path, int flags)
 {
     const auto [folder, name] = from(path);
-    int fd;
-    do {
-        fd = ::openat(folder, name, flags | O_CLOEXEC);
-    } while (fd < 0 && errno == EINTR);
-    return fd;
+    return SystemCalls::openAt(folder, name, flags);
 }
 
 std::pair<int, const char *> FolderLookup::from(const QByteArray &path)

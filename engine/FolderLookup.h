@@ -23,7 +23,7 @@ public:
     FolderLookup &operator=(const FolderLookup &) = delete;
 
     int stat(const QByteArray &path, struct stat *info);
-    // With O_CLOEXEC added, and retried when interrupted.
+    // As SystemCalls::open.
     int open(const QByteArray &path, int flags);
 
 private:

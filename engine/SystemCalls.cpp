@@ -12,9 +12,14 @@ namespace SystemCalls {
 
 int open(const QByteArray &path, int flags, mode_t mode)
 {
+    return openAt(AT_FDCWD, path.constData(), flags, mode);
+}
+
+int openAt(int folder, const char *name, int flags, mode_t mode)
+{
     int fd;
     do {
-        fd = ::open(path.constData(), flags | O_CLOEXEC, mode);
+        fd = ::openat(folder, name, flags | O_CLOEXEC, mode);
     } while (fd < 0 && errno == EINTR);
     return fd;
 }

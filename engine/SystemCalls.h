@@ -10,6 +10,8 @@
 namespace SystemCalls {
 
 int open(const QByteArray &path, int flags, mode_t mode = 0);
+// The same for `name` looked up from the open folder `folder` (or AT_FDCWD).
+int openAt(int folder, const char *name, int flags, mode_t mode = 0);
 void closeQuietly(int fd) noexcept;
 
 // Writes `size` bytes at the file's position, in as many calls as it takes.
