@@ -4,56 +4,65 @@
 #include "Desktop.h"
 #include "Exception.h"
 #include "Join.h"
+#include "JoinDisplay.h"
+#include "JoinProgress.h"
 #include "SourceList.h"
 #include "StatusDisplay.h"
 
+#include <QEventLoop>
+#include <QTimer>
+
+#include <exception>
+#include <system_error>
+#include <thread>
+
 namespace {
 
-const QString kWorking = QStringLiteral("Stò elaborando il file: ");
 const QString kDone = QStringLiteral("Operazione completata");
-// While a stick, a card or a network share takes the last bytes: pulled now,
-// it would lose them.
-const QString kFinishing = QStringLiteral("Sto completando la scrittura sul dispositivo, non rimuoverlo");
 
-// Shows the join on the gauges and in the status text: each block moves
-// both gauges by its bytes, and the status text is set between the two, so
-// that they stand where a byte-by-byte copy would leave them, on success
-// and on failure alike.
-class GaugesFollowTheJoin final : public JoinObserver
+// Runs the join on a thread of its own and waits for it in a local event
+// loop, as a modal dialog waits: the window's thread runs no join code
+// meanwhile, only its own events and a look at the join's progress once a
+// frame. The join's thread is started and joined here, on every path: it
+// shares the sources, the destination's name and `progress` with this one,
+// the first two read only; it ends when the join does, since a join takes
+// no cancel. Where no thread can be had, the join runs here, with the
+// window still until it ends.
+void joinWhileWatching(const QStringList &sources, const QString &destination, StatusDisplay &display)
 {
-public:
-    explicit GaugesFollowTheJoin(StatusDisplay &display)
-        : m_display(display)
-    { }
+    JoinProgress progress;
+    JoinDisplay shown(display);
+    std::exception_ptr failure;
+    QEventLoop loop;
+    const auto join = [&] {
+        try {
+            joinFiles(sources, destination, progress);
+        } catch (...) {
+            failure = std::current_exception();
+        }
+    };
 
-    void totalMeasured(qint64 total) override
-    {
-        m_display.setProgress(Gauge::ProgressioneTotale, 0);
-        m_display.setMaxValue(Gauge::ProgressioneTotale, total);
+    std::thread worker;
+    try {
+        worker = std::thread([&] {
+            join();
+            QMetaObject::invokeMethod(&loop, &QEventLoop::quit, Qt::QueuedConnection);
+        });
+    } catch (const std::system_error &) {
+        join();
     }
-
-    void sourceStarted(qint64 size) override
-    {
-        m_display.setProgress(Gauge::Progressione, 0);
-        m_display.setMaxValue(Gauge::Progressione, size);
+    if (worker.joinable()) {
+        QTimer look;
+        QObject::connect(&look, &QTimer::timeout, &loop, [&] { shown.show(progress.snapshot()); });
+        look.start(display.refreshInterval());
+        loop.exec();
+        worker.join();
     }
-
-    void bytesCopied(qint64 bytes) override
-    {
-        advance(Gauge::Progressione, bytes);
-        m_display.setStatusText(kWorking);
-        advance(Gauge::ProgressioneTotale, bytes);
-    }
-
-    void waitingForDevice() override { m_display.setStatusText(kFinishing); }
-
-    void stillWorking() override { m_display.stillWorking(); }
-
-private:
-    void advance(Gauge gauge, qint64 bytes) { m_display.setProgress(gauge, m_display.progress(gauge) + bytes); }
-
-    StatusDisplay &m_display;
-};
+    // The last word: where the join stopped, on success and failure alike.
+    shown.show(progress.snapshot());
+    if (failure)
+        std::rethrow_exception(failure);
+}
 
 } // namespace
 
@@ -66,8 +75,7 @@ void Controlla(StatusDisplay &display, const QStringList *sources, const QString
     if (destinationPath.isEmpty())
         throw Exception(QStringLiteral("Devi indicare il nome del file di destinazione"));
 
-    GaugesFollowTheJoin gauges(display);
-    joinFiles(*sources, destinationPath, gauges);
+    joinWhileWatching(*sources, destinationPath, display);
 }
 
 void VaiClick(SourceList &list, StatusDisplay &display, Desktop &desktop)

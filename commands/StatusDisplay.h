@@ -3,6 +3,8 @@
 #include <QString>
 #include <QtGlobal>
 
+#include <chrono>
+
 enum class Gauge { Progressione, ProgressioneTotale };
 
 // What the window shows of a command: the status text (BarraStato) and the
@@ -19,7 +21,7 @@ public:
 
     virtual void setStatusText(const QString &text) = 0;
 
-    // A command under way that has nothing new to show: the window may let
-    // the desktop's traffic through, as after any change above.
-    virtual void stillWorking() = 0;
+    // How often a change can be seen: the screen's frame. A long command
+    // shows where it stands no more often than this.
+    virtual std::chrono::milliseconds refreshInterval() const = 0;
 };

@@ -15,7 +15,7 @@ constexpr qint64 kBufferSize = qint64 {1} << 20;
 
 } // namespace
 
-BlockCopy::Outcome BlockCopy::copy(SourceFile &source, DestinationFile &destination, qint64 count, qint64 needed)
+BlockCopy::Outcome BlockCopy::copy(SourceFile &source, DestinationFile &destination, qint64 count)
 {
     Outcome outcome;
     while (m_kernelCopy && outcome.copied < count) {
@@ -24,27 +24,22 @@ BlockCopy::Outcome BlockCopy::copy(SourceFile &source, DestinationFile &destinat
             = ::copy_file_range(source.descriptor(), nullptr, destination.descriptor(), nullptr, wanted, 0);
         if (moved > 0) {
             outcome.copied += moved;
-            // Short past what was needed: the end of the source, or near enough.
-            if (static_cast<size_t>(moved) < wanted && outcome.copied >= needed)
-                return outcome;
         } else if (moved < 0 && errno == EINTR) {
             continue;
-        } else if (moved == 0 && outcome.copied >= needed) {
-            return outcome;
         } else {
             // Not supported here, or an error or end of file whose side only
             // plain reads and writes can tell: let them carry on and judge.
             m_kernelCopy = false;
         }
     }
-    Outcome result = copyWithBuffer(source.descriptor(), destination.descriptor(), count, needed, outcome);
+    Outcome result = copyWithBuffer(source.descriptor(), destination.descriptor(), count, outcome);
     if (result.fault != Outcome::Fault::None)
         SystemCalls::logFailure(result.fault == Outcome::Fault::Read ? "read" : "write",
                                 result.fault == Outcome::Fault::Read ? source.path() : destination.path());
     return result;
 }
 
-BlockCopy::Outcome BlockCopy::copyWithBuffer(int from, int to, qint64 count, qint64 needed, Outcome outcome)
+BlockCopy::Outcome BlockCopy::copyWithBuffer(int from, int to, qint64 count, Outcome outcome)
 {
     if (outcome.copied < count && !m_buffer)
         m_buffer = std::make_unique<char[]>(kBufferSize);
@@ -54,8 +49,6 @@ BlockCopy::Outcome BlockCopy::copyWithBuffer(int from, int to, qint64 count, qin
         const ssize_t got = ::read(from, m_buffer.get(), wanted);
         if (got < 0 && errno == EINTR)
             continue;
-        if (got == 0 && outcome.copied >= needed)
-            return outcome;
         if (got <= 0) {
             // A source that ends early sets no errno of its own.
             if (got == 0)

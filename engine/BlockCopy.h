@@ -22,13 +22,12 @@ public:
         Fault fault = Fault::None;
     };
 
-    // Copies up to `count` bytes. Interrupted calls are retried, and so are
-    // short transfers until `needed` bytes are in; past that, a short
-    // transfer or the end of the source ends the block without a fault.
-    Outcome copy(SourceFile &source, DestinationFile &destination, qint64 count, qint64 needed);
+    // Copies `count` bytes. Interrupted calls and short transfers are
+    // retried; a source that ends before them is a read fault.
+    Outcome copy(SourceFile &source, DestinationFile &destination, qint64 count);
 
 private:
-    Outcome copyWithBuffer(int from, int to, qint64 count, qint64 needed, Outcome outcome);
+    Outcome copyWithBuffer(int from, int to, qint64 count, Outcome outcome);
 
     bool m_kernelCopy = true;
     std::unique_ptr<char[]> m_buffer;

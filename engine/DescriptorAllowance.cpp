@@ -5,12 +5,31 @@
 #include <algorithm>
 #include <limits>
 
+#include <dirent.h>
 #include <fcntl.h>
 
 namespace {
 
-// Left for the rest of the program: the window system, the file dialogs.
+// Left for the rest of the program: the window system, the file dialogs,
+// the copy's helpers.
 constexpr rlim_t kReserve = 256;
+
+// The descriptors open now, those inherited from whoever started us
+// included; the limit counts them all.
+rlim_t openNow()
+{
+    DIR *folder = ::opendir("/proc/self/fd");
+    if (!folder)
+        return 0;
+    rlim_t count = 0;
+    while (const dirent *entry = ::readdir(folder)) {
+        if (entry->d_name[0] != '.')
+            ++count;
+    }
+    ::closedir(folder);
+    // Not the listing's own.
+    return count > 0 ? count - 1 : 0;
+}
 
 // Below this many, the table's few growths cost nothing worth a call.
 constexpr qsizetype kRoomWorthMaking = 256;
@@ -25,8 +44,9 @@ DescriptorAllowance::DescriptorAllowance()
     raised.rlim_cur = raised.rlim_max;
     m_raised = raised.rlim_cur != m_saved.rlim_cur && ::setrlimit(RLIMIT_NOFILE, &raised) == 0;
     m_limit = m_raised ? raised.rlim_cur : m_saved.rlim_cur;
-    if (m_limit > kReserve)
-        m_kept = static_cast<qsizetype>(std::min<rlim_t>(m_limit - kReserve, std::numeric_limits<int>::max()));
+    const rlim_t taken = kReserve + openNow();
+    if (m_limit > taken)
+        m_kept = static_cast<qsizetype>(std::min<rlim_t>(m_limit - taken, std::numeric_limits<int>::max()));
 }
 
 void DescriptorAllowance::makeRoom(int descriptor, qsizetype count) const

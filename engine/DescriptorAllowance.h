@@ -5,7 +5,8 @@
 #include <sys/resource.h>
 
 // How many sources the sizing pass may keep open for the copy pass: as many
-// as the descriptor limit allows with room to spare; the rest are let go and
+// as the descriptor limit allows beside the descriptors already open (those
+// a launcher left us included), with room to spare; the rest are let go and
 // opened again when their turn comes. The soft limit is raised to the hard
 // one for the run and put back afterwards.
 class DescriptorAllowance

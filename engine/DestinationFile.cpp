@@ -4,8 +4,8 @@
 #include "FileNames.h"
 #include "StorageMedium.h"
 #include "SystemCalls.h"
-#include "WhileWaiting.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <csignal>
 #include <mutex>
@@ -105,7 +105,14 @@ bool DestinationFile::isReachedBy(const QByteArray &name, const struct stat &inf
     return m_aliases->isDestination(name, info);
 }
 
-bool DestinationFile::sendTowardsDevice(qint64 bytes, const std::function<void()> &meanwhile)
+bool DestinationFile::written(qint64 bytes)
+{
+    m_written += bytes;
+    reserveAhead();
+    return sendTowardsDevice(bytes);
+}
+
+bool DestinationFile::sendTowardsDevice(qint64 bytes)
 {
     if (!m_detachable || !m_rangeSync || bytes <= 0)
         return true;
@@ -130,16 +137,10 @@ bool DestinationFile::sendTowardsDevice(qint64 bytes, const std::function<void()
     const qint64 start = m_sent;
     m_sent += bytes;
     // On a slow device this is where the copy waits, for as long as the
-    // device takes: the window is kept painted meanwhile.
+    // device takes.
     if (m_settled < start) {
-        const qint64 from = m_settled;
-        const bool settled = whileWaiting(
-            [&] {
-                return syncRange(from, start - from,
-                                 SYNC_FILE_RANGE_WAIT_BEFORE | SYNC_FILE_RANGE_WRITE | SYNC_FILE_RANGE_WAIT_AFTER);
-            },
-            meanwhile);
-        if (!settled)
+        if (!syncRange(m_settled, start - m_settled,
+                       SYNC_FILE_RANGE_WAIT_BEFORE | SYNC_FILE_RANGE_WRITE | SYNC_FILE_RANGE_WAIT_AFTER))
             return false;
         m_settled = start;
     }
@@ -170,11 +171,27 @@ void DestinationFile::reserve(qint64 bytes)
     if (::fstatfs(m_fd, &fileSystem) != 0 || fileSystem.f_bsize <= 0
         || static_cast<quint64>(bytes / fileSystem.f_bsize) >= fileSystem.f_bavail)
         return;
+    m_toReserve = bytes;
+    reserveAhead();
+}
+
+void DestinationFile::reserveAhead()
+{
+    // A step at a time, once less than a step is left ahead: a run killed
+    // halfway leaves no more than two steps set aside past its bytes.
+    if (m_reservedEnd >= m_toReserve || m_reservedEnd - m_written >= kReserveStep)
+        return;
+    const qint64 end = std::min(m_toReserve, m_written + 2 * kReserveStep);
     // Beyond the end: the file's size still grows only as it is written.
     // Should the call fail halfway, what it set aside is given back too.
     m_reserved = true;
-    if (::fallocate(m_fd, FALLOC_FL_KEEP_SIZE, 0, bytes) != 0)
+    if (::fallocate(m_fd, FALLOC_FL_KEEP_SIZE, m_reservedEnd, end - m_reservedEnd) != 0) {
         SystemCalls::logFailure("fallocate", m_path);
+        // Left to the file system's own pace from here on.
+        m_toReserve = 0;
+        return;
+    }
+    m_reservedEnd = end;
 }
 
 void DestinationFile::giveBackReserve() noexcept
@@ -229,22 +246,17 @@ void DestinationFile::discard() noexcept
     SystemCalls::closeQuietly(std::exchange(m_fd, -1));
 }
 
-void DestinationFile::close(const std::function<void()> &meanwhile)
+void DestinationFile::close()
 {
     if (m_fd >= 0)
         giveBackReserve();
     if (m_fd >= 0 && m_detachable) {
-        // The error number, taken on the thread that waited.
-        const int error = whileWaiting(
-            [fd = m_fd] {
-                int result;
-                do {
-                    result = ::fdatasync(fd);
-                } while (result < 0 && errno == EINTR);
-                return result == 0 ? 0 : errno;
-            },
-            meanwhile);
-        if (error != 0) {
+        int result;
+        do {
+            result = ::fdatasync(m_fd);
+        } while (result < 0 && errno == EINTR);
+        if (result != 0) {
+            const int error = errno;
             SystemCalls::closeQuietly(std::exchange(m_fd, -1));
             errno = error;
             writeError("fdatasync", m_path);

@@ -46,19 +46,24 @@ public:
     // Tells the file that `bytes` more were written at its end. On a
     // detachable medium they set off for the device, and the bytes written
     // before them are waited for, so that the copy keeps the device's pace
-    // and the wait on closing is short; `meanwhile` is called every quarter
-    // of a frame while that wait lasts. False when the device reports an
-    // error.
-    bool sendTowardsDevice(qint64 bytes, const std::function<void()> &meanwhile);
+    // and the wait on closing is short. Room set aside (reserve) is kept a
+    // step ahead of them. False when the device reports an error.
+    bool written(qint64 bytes);
 
     // Empties the file and rewinds it. Throws "Stream write error".
     void truncate();
 
     // Once emptied, before the copy: where the file system takes writes
-    // into room set aside for them faster, sets `bytes` aside beyond the
-    // file's end (its size doesn't change). What the join leaves unused is
-    // given back when the file is closed, or let go of after a failure.
+    // into room set aside for them faster, sets room aside beyond the file's
+    // end (its size doesn't change) for the `bytes` to come, a step at a
+    // time, never more than two steps ahead of the bytes written: a run
+    // killed halfway leaves a file that holds little more than its size.
+    // What the join leaves unused is given back when the file is closed, or
+    // let go of after a failure.
     void reserve(qint64 bytes);
+
+    // How far ahead of the bytes written room is set aside, at most.
+    static constexpr qint64 kReserveStep = qint64 {16} << 20;
 
     // Gives up before a byte is written: removes the file when this run made
     // it, but only while the path still names it; an existing file is left
@@ -66,16 +71,17 @@ public:
     void discard() noexcept;
 
     // Closes the file, first waiting, on a detachable medium, until the
-    // device holds every byte, with `meanwhile` called every quarter of a
-    // frame while that lasts. An error the system reports on either throws
+    // device holds every byte. An error the system reports on either throws
     // "Stream write error", since written data may be lost with it.
-    void close(const std::function<void()> &meanwhile);
+    void close();
 
     // For tests: called with the path right after a destination has been
     // created and before it is locked, where another opener may come in.
     static void setCreationHookForTests(std::function<void(const QString &)> hook);
 
 private:
+    bool sendTowardsDevice(qint64 bytes);
+    void reserveAhead();
     void giveBackReserve() noexcept;
 
     int m_fd = -1;
@@ -88,6 +94,11 @@ private:
     qint64 m_fileSystem = 0;
     bool m_detachable = false;
     bool m_reserved = false;
+    // The bytes written, those the room set aside is to hold, and where
+    // that room ends now.
+    qint64 m_written = 0;
+    qint64 m_toReserve = 0;
+    qint64 m_reservedEnd = 0;
     // Writeback by ranges, where the file system offers it: the bytes sent
     // towards the device and those known to be there.
     bool m_rangeSync = true;

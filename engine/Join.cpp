@@ -2,60 +2,58 @@
 
 #include "BlockCopy.h"
 #include "BlockSizer.h"
-#include "CopyAhead.h"
 #include "DescriptorAllowance.h"
 #include "DestinationFile.h"
 #include "Exception.h"
-#include "FolderLookup.h"
+#include "OpenAhead.h"
 #include "SizingPass.h"
 #include "SourceFile.h"
+#include "SourceGather.h"
 
 #include <algorithm>
-#include <chrono>
-#include <exception>
 #include <limits>
 #include <vector>
 
 namespace {
 
-// Copies one source whole, as it is when its copy starts (`size`): that
-// many bytes are copied, and more if it grows while the copy runs, for as
-// long as the blocks come back full.
-void copySource(SourceFile &source, qint64 size, DestinationFile &destination, BlockCopy &blocks, BlockSizer &sizer,
+// How many sources let go the copy's helpers hold open ahead of it, at most.
+constexpr qsizetype kOpenAhead = 256;
+
+[[noreturn]] void streamError(BlockCopy::Outcome::Fault fault)
+{
+    throw Exception(fault == BlockCopy::Outcome::Fault::Read ? QStringLiteral("Stream read error")
+                                                             : QStringLiteral("Stream write error"));
+}
+
+// Copies `size` bytes of a source, block by block, each told once written.
+void copySource(SourceFile &source, qint64 size, DestinationFile &destination, BlockCopy &blocks, qint64 blockSize,
                 JoinObserver &observer)
 {
     observer.sourceStarted(size);
-
-    qint64 copied = 0;
-    bool more = size > 0;
-    while (more) {
-        const qint64 block = sizer.next(copied);
-        const auto started = std::chrono::steady_clock::now();
-        const BlockCopy::Outcome outcome = blocks.copy(source, destination, block, std::min(block, size - copied));
-        auto took = std::chrono::steady_clock::now() - started;
+    for (qint64 copied = 0; copied < size;) {
+        // Blocks end on their own boundaries in the source.
+        const qint64 block = std::min(blockSize - copied % blockSize, size - copied);
+        const BlockCopy::Outcome outcome = blocks.copy(source, destination, block);
         // Told as soon as they are written, before any wait for the device,
         // so that the gauges never stand a block behind the file.
         if (outcome.copied > 0)
             observer.bytesCopied(outcome.copied);
         if (outcome.fault != BlockCopy::Outcome::Fault::None)
-            throw Exception(outcome.fault == BlockCopy::Outcome::Fault::Read ? QStringLiteral("Stream read error")
-                                                                             : QStringLiteral("Stream write error"));
-        // The wait for a detachable device counts in the block's time, so
-        // that blocks shrink to what the device takes in a frame.
-        bool sent = true;
-        if (destination.waitsForDevice()) {
-            const auto sending = std::chrono::steady_clock::now();
-            sent = destination.sendTowardsDevice(outcome.copied, [&] { observer.stillWorking(); });
-            took += std::chrono::steady_clock::now() - sending;
-        }
-        sizer.learn(block, outcome.copied, took);
-        if (!sent)
-            throw Exception(QStringLiteral("Stream write error"));
+            streamError(outcome.fault);
+        if (!destination.written(outcome.copied))
+            streamError(BlockCopy::Outcome::Fault::Write);
         copied += outcome.copied;
-        const bool grownAndFull = copied > size && outcome.copied == block;
-        more = copied < size || grownAndFull;
     }
-    source.letGo();
+}
+
+// Writes out the small sources gathered so far, if any.
+void writeOut(SourceGather &gathered, DestinationFile &destination, JoinObserver &observer)
+{
+    if (gathered.isEmpty())
+        return;
+    const qint64 bytes = gathered.writeOut(destination, observer);
+    if (!destination.written(bytes))
+        streamError(BlockCopy::Outcome::Fault::Write);
 }
 
 } // namespace
@@ -71,10 +69,10 @@ void joinFiles(const QStringList &sources, const QString &destinationPath, JoinO
     std::vector<SourceFile> measured;
     qint64 total = 0;
     try {
-        measured = measureSources(sources, destination, allowance.kept(), observer);
+        measured = measureSources(sources, destination, allowance.kept());
         for (const SourceFile &source : measured) {
             // Saturates rather than wraps, however large the sparse files.
-            if (__builtin_add_overflow(total, source.size(), &total))
+            if (__builtin_add_overflow(total, source.measuredSize(), &total))
                 total = std::numeric_limits<qint64>::max();
         }
         destination.truncate();
@@ -86,25 +84,42 @@ void joinFiles(const QStringList &sources, const QString &destinationPath, JoinO
     destination.reserve(total);
 
     BlockCopy blocks;
-    BlockSizer sizer(total);
-    // On a detachable medium every write waits for the device anyway.
-    CopyAhead ahead(measured, !destination.waitsForDevice());
-    for (bool last = false; !last;) {
-        CopyAhead::Batch &batch = ahead.next([&] { observer.stillWorking(); });
-        batch.gathered.writeOut(destination, observer);
-        if (batch.failure)
-            std::rethrow_exception(batch.failure);
-        // Measured again: the helper measured it before the sources gathered
-        // ahead of it were written out.
-        if (batch.large) {
-            FolderLookup folders;
-            copySource(*batch.large, batch.large->measureForCopy(folders), destination, blocks, sizer, observer);
+    const qint64 blockSize = blockSizeFor(total);
+    SourceGather gathered;
+    OpenAhead ahead(measured, std::min(kOpenAhead, allowance.kept()));
+    for (size_t i = 0; i < measured.size(); ++i) {
+        SourceFile *source = nullptr;
+        qint64 size = 0;
+        try {
+            source = &ahead.take(i);
+            // A large source is measured once the sources before it are in.
+            if (!SourceGather::takes(source->measuredSize()))
+                writeOut(gathered, destination, observer);
+            size = source->sizeForCopy();
+            if (!SourceGather::takes(size) && !gathered.isEmpty()) {
+                writeOut(gathered, destination, observer);
+                size = source->sizeForCopy();
+            }
+        } catch (const Exception &) {
+            // The sources before it reach the destination first.
+            writeOut(gathered, destination, observer);
+            throw;
         }
-        last = batch.last;
-        ahead.done();
+        if (SourceGather::takes(size)) {
+            if (!gathered.hasRoom())
+                writeOut(gathered, destination, observer);
+            if (!gathered.gather(*source, size)) {
+                writeOut(gathered, destination, observer);
+                streamError(BlockCopy::Outcome::Fault::Read);
+            }
+        } else {
+            copySource(*source, size, destination, blocks, blockSize, observer);
+        }
+        source->letGo();
     }
+    writeOut(gathered, destination, observer);
 
     if (destination.waitsForDevice())
         observer.waitingForDevice();
-    destination.close([&] { observer.stillWorking(); });
+    destination.close();
 }

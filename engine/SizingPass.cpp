@@ -1,18 +1,15 @@
 #include "SizingPass.h"
 
 #include "FolderLookup.h"
-#include "Join.h"
-#include "Measures.h"
-#include "SightCheck.h"
 
 #include <algorithm>
 #include <atomic>
 #include <exception>
-#include <future>
 #include <limits>
 #include <mutex>
 #include <optional>
 #include <system_error>
+#include <thread>
 
 namespace {
 
@@ -27,15 +24,11 @@ public:
         , m_destination(destination)
         , m_kept(kept)
         , m_measured(static_cast<size_t>(sources.size()))
-    {
-        // Read before this run's own locks swell the kernel's list.
-        if (sources.size() > kept)
-            m_sight.emplace();
-    }
+    { }
 
     // Measures the runs it claims, until none is left or a source before
-    // the next one has failed. `between` is called after every source.
-    template<typename Between> void work(const Between &between)
+    // the next one has failed.
+    void work()
     {
         for (;;) {
             // The folders looked up from are held for one run only.
@@ -47,13 +40,12 @@ public:
                     return;
                 try {
                     m_measured[static_cast<size_t>(i)].emplace(
-                        i < m_kept ? SourceFile::open(m_sources.at(i), m_destination, folders)
-                                   : SourceFile::lookAhead(m_sources.at(i), m_destination, *m_sight, folders));
+                        SourceFile::open(m_sources.at(i), m_destination, folders,
+                                         i < m_kept ? SourceFile::Hold::Kept : SourceFile::Hold::LetGo));
                 } catch (...) {
                     fail(i, std::current_exception());
                     return;
                 }
-                between();
             }
             if (end == m_sources.size())
                 return;
@@ -87,7 +79,6 @@ private:
     const QStringList &m_sources;
     DestinationFile &m_destination;
     const qsizetype m_kept;
-    std::optional<SightCheck> m_sight;
     std::vector<std::optional<SourceFile>> m_measured;
     std::atomic<qsizetype> m_nextRun {0};
     std::atomic<qsizetype> m_failedAt {std::numeric_limits<qsizetype>::max()};
@@ -98,25 +89,26 @@ private:
 
 } // namespace
 
-std::vector<SourceFile> measureSources(const QStringList &sources, DestinationFile &destination, qsizetype kept,
-                                       JoinObserver &observer)
+std::vector<SourceFile> measureSources(const QStringList &sources, DestinationFile &destination, qsizetype kept)
 {
     SharedPass pass(sources, destination, kept);
-    std::future<void> helper;
+    std::thread helper;
     if (sources.size() > kRun) {
         try {
-            helper = std::async(std::launch::async, [&pass] { pass.work([] {}); });
-        } catch (const std::system_error &) { }
+            helper = std::thread([&pass] { pass.work(); });
+        } catch (const std::system_error &) {
+            // This thread measures them all.
+        }
     }
     try {
-        pass.work([&] { observer.stillWorking(); });
-        // The helper's last sources, the window kept alive meanwhile.
-        while (helper.valid() && helper.wait_for(kFrame / 4) == std::future_status::timeout)
-            observer.stillWorking();
+        pass.work();
     } catch (...) {
-        // Nothing is left running on the pass.
         pass.stop();
+        if (helper.joinable())
+            helper.join();
         throw;
     }
+    if (helper.joinable())
+        helper.join();
     return pass.result();
 }

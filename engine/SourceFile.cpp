@@ -4,83 +4,75 @@
 #include "Exception.h"
 #include "FileNames.h"
 #include "FolderLookup.h"
-#include "SightCheck.h"
 #include "SystemCalls.h"
 
 #include <cerrno>
+#include <utility>
 
 #include <fcntl.h>
 #include <sys/stat.h>
 
 namespace {
 
-[[noreturn]] void cannotOpen(const char *call, const QString &path)
-{
-    SystemCalls::logFailure(call, path);
-    throw Exception(QStringLiteral("Cannot open file %1").arg(path));
-}
-
-// Non-blocking, in case the path has become a FIFO since the look; such a
-// descriptor is never read, since the fstat that follows finds it out. On a
-// regular file the flag changes nothing.
+// Non-blocking, should the path have become a FIFO between the look and the
+// open: such a descriptor is never read, since the fstat that follows finds
+// it out. On a regular file the flag changes nothing.
 constexpr int kReadFlags = O_RDONLY | O_NONBLOCK | O_NOCTTY;
 
 } // namespace
 
-SourceFile SourceFile::open(const QString &path, DestinationFile &destination, FolderLookup &folders)
-{
-    return SourceFile(path, destination, nullptr, folders);
-}
-
-SourceFile SourceFile::lookAhead(const QString &path, DestinationFile &destination, const SightCheck &sight,
-                                 FolderLookup &folders)
-{
-    return SourceFile(path, destination, &sight, folders);
-}
-
-SourceFile::SourceFile(const QString &path, DestinationFile &destination, const SightCheck *sight,
-                       FolderLookup &folders)
+SourceFile::SourceFile(const QString &path)
     : m_path(path)
+{ }
+
+SourceFile SourceFile::open(const QString &path, DestinationFile &destination, FolderLookup &folders, Hold hold)
 {
+    SourceFile source(path);
     const QByteArray name = FileNames::encode(path);
     if (name.isEmpty())
         throw Exception(QStringLiteral("Cannot open file %1").arg(path));
     struct stat info = {};
     if (folders.stat(name, &info) != 0)
-        cannotOpen("stat", path);
+        source.cannotOpen("stat");
     if (!S_ISREG(info.st_mode)) {
         errno = EINVAL;
-        cannotOpen("not a regular file", path);
+        source.cannotOpen("not a regular file");
     }
-    m_identity = FileIdentity::of(info);
+    source.m_identity = FileIdentity::of(info);
     if (destination.isReachedBy(name, info))
         throw Exception(QStringLiteral("Il file di destinazione è anche uno dei file da concatenare: %1").arg(path));
-    m_size = info.st_size;
 
-    if (sight && sight->clearlyReadable(info))
-        return;
-    openAndLock(name, folders);
-    if (sight)
-        letGo();
+    // Proved readable by opening it: permission bits tell nothing of ACLs,
+    // leases, security modules or a network server's own refusals.
+    source.m_fd = folders.open(name, kReadFlags);
+    if (source.m_fd < 0)
+        source.cannotOpen("open");
+    struct stat opened = {};
+    if (::fstat(source.m_fd, &opened) != 0 || !S_ISREG(opened.st_mode)
+        || FileIdentity::of(opened) != source.m_identity) {
+        errno = ESTALE;
+        source.cannotOpen("no longer the file looked at");
+    }
+    if (!SystemCalls::lockWholeFile(source.m_fd, F_RDLCK))
+        source.cannotOpen("lock");
+    source.m_measuredSize = opened.st_size;
+    if (hold == Hold::LetGo)
+        source.letGo();
+    return source;
 }
 
-void SourceFile::openAndLock(const QByteArray &name, FolderLookup &folders)
+void SourceFile::cannotOpen(const char *call)
 {
-    m_fd = folders.open(name, kReadFlags);
-    if (m_fd < 0)
-        cannotOpen("open", m_path);
-    if (!SystemCalls::lockWholeFile(m_fd, F_RDLCK)) {
-        SystemCalls::logFailure("lock", m_path);
-        letGo();
-        throw Exception(QStringLiteral("Cannot open file %1").arg(m_path));
-    }
+    SystemCalls::logFailure(call, m_path);
+    letGo();
+    throw Exception(QStringLiteral("Cannot open file %1").arg(m_path));
 }
 
 SourceFile::SourceFile(SourceFile &&other) noexcept
     : m_fd(std::exchange(other.m_fd, -1))
     , m_path(std::move(other.m_path))
     , m_identity(other.m_identity)
-    , m_size(other.m_size)
+    , m_measuredSize(other.m_measuredSize)
 { }
 
 SourceFile::~SourceFile()
@@ -93,29 +85,42 @@ void SourceFile::letGo() noexcept
     SystemCalls::closeQuietly(std::exchange(m_fd, -1));
 }
 
-qint64 SourceFile::measureForCopy(FolderLookup &folders)
+void SourceFile::reopen(FolderLookup &folders)
 {
-    // A source let go after the sizing pass is opened again without a new
-    // look: the sizing pass looked, and should the path have changed kind
-    // since, the non-blocking open can't wait and the check below finds it.
-    const bool reopened = m_fd < 0;
-    if (reopened) {
-        m_fd = folders.open(FileNames::encode(m_path), kReadFlags);
-        if (m_fd < 0)
-            cannotOpen("open", m_path);
-    }
-    // One call tells the kind, the identity, whether the file still has a
-    // name (a source removed since the sizing pass is not copied) and the size.
+    if (m_fd >= 0)
+        return;
+    // Looked at before it is opened: a FIFO or a device now at the path is
+    // refused untouched. The fstat after the open catches a swap between the
+    // two calls.
+    const QByteArray name = FileNames::encode(m_path);
     struct stat info = {};
-    const bool same = ::fstat(m_fd, &info) == 0 && S_ISREG(info.st_mode) && FileIdentity::of(info) == m_identity
-        && info.st_nlink != 0;
-    if (!same || (reopened && !SystemCalls::lockWholeFile(m_fd, F_RDLCK))) {
-        if (!same)
-            errno = ESTALE;
-        SystemCalls::logFailure(same ? "lock" : "no longer the file looked at", m_path);
-        letGo();
-        throw Exception(QStringLiteral("Cannot open file %1").arg(m_path));
+    if (folders.stat(name, &info) != 0)
+        cannotOpen("stat");
+    if (!S_ISREG(info.st_mode) || FileIdentity::of(info) != m_identity) {
+        errno = ESTALE;
+        cannotOpen("no longer the file looked at");
     }
-    m_size = info.st_size;
-    return m_size;
+    m_fd = folders.open(name, kReadFlags);
+    if (m_fd < 0)
+        cannotOpen("open");
+    struct stat opened = {};
+    if (::fstat(m_fd, &opened) != 0 || !S_ISREG(opened.st_mode) || FileIdentity::of(opened) != m_identity) {
+        errno = ESTALE;
+        cannotOpen("no longer the file looked at");
+    }
+    if (!SystemCalls::lockWholeFile(m_fd, F_RDLCK))
+        cannotOpen("lock");
+}
+
+qint64 SourceFile::sizeForCopy()
+{
+    // One call tells the size and whether the file still has a name.
+    struct stat info = {};
+    if (::fstat(m_fd, &info) != 0)
+        cannotOpen("fstat");
+    if (info.st_nlink == 0) {
+        errno = ENOENT;
+        cannotOpen("removed since it was measured");
+    }
+    return info.st_size;
 }

@@ -6,28 +6,27 @@
 
 class DestinationFile;
 class FolderLookup;
-class SightCheck;
 
-// A file the join reads. The sizing pass looks at its path (nothing but a
-// regular file is opened, so a FIFO or a device is refused without waking
-// whoever waits at its other end), opens it read-only under a shared lock
-// that shuts writers out, and learns its identity and size. Beyond the
-// descriptor allowance a source is held closed ("let go"); its copy opens
-// it again, as the same file.
+// A file the join reads. The sizing pass looks at its path first (nothing
+// but a regular file is ever opened, so a FIFO or a device is refused
+// without waking whoever waits at its other end), then proves it readable
+// by opening it read-only under a shared lock that shuts writers out, and
+// learns its identity and size. Beyond the descriptor allowance a source is
+// closed again at once ("let go"); its copy opens it again, and only if the
+// path still leads to the same regular file.
 //
-//   open() ------------------------> held --measureForCopy--> held --letGo--> closed
-//   lookAhead() --> let go --measureForCopy--> held --letGo--> closed
+//   open(kept) ------------------------------------> held --sizeForCopy--> held --letGo--> closed
+//   open(let go) --> closed --reopen--> held --sizeForCopy--> held --letGo--> closed
 class SourceFile
 {
 public:
-    // Looks, opens and locks, by way of this thread's `folders`. Throws
-    // "Cannot open file %1", or the self-join message when the path leads to
-    // the destination's file, by whatever spelling.
-    static SourceFile open(const QString &path, DestinationFile &destination, FolderLookup &folders);
-    // The same checks for a source that is not held until its turn: opened
-    // and locked only when the look leaves in doubt what that would tell.
-    static SourceFile lookAhead(const QString &path, DestinationFile &destination, const SightCheck &sight,
-                                FolderLookup &folders);
+    enum class Hold { Kept, LetGo };
+
+    // Looks, opens and locks, by way of this thread's `folders`, and keeps
+    // the file open or closes it again. Throws "Cannot open file %1", or the
+    // self-join message when the path leads to the destination's file, by
+    // whatever spelling.
+    static SourceFile open(const QString &path, DestinationFile &destination, FolderLookup &folders, Hold hold);
 
     ~SourceFile();
     SourceFile(SourceFile &&other) noexcept;
@@ -36,24 +35,33 @@ public:
     SourceFile &operator=(const SourceFile &) = delete;
 
     const QString &path() const { return m_path; }
-    // The size found by the sizing pass's look.
-    qint64 size() const { return m_size; }
+    // The size the sizing pass found; the copy takes the size of its own
+    // time (sizeForCopy).
+    qint64 measuredSize() const { return m_measuredSize; }
     int descriptor() const { return m_fd; }
+    bool isHeld() const { return m_fd >= 0; }
+
+    // Opens a source that was let go, once a look at its path finds the same
+    // regular file (device and inode) that the sizing pass measured: nothing
+    // else, a FIFO put in its place included, is ever opened. Throws
+    // "Cannot open file %1".
+    void reopen(FolderLookup &folders);
+
+    // As its copy starts, on a held source: its size now, the number of
+    // bytes the join copies from it. Throws "Cannot open file %1" when the
+    // file has lost its name since the sizing pass (a removed source is not
+    // copied).
+    qint64 sizeForCopy();
 
     // Closes the descriptor, keeping what was found out about the file.
     void letGo() noexcept;
 
-    // As the copy starts: opens the file again if it was let go, checks it is
-    // still the regular file that was looked at and still has a name, and
-    // gives its size now. Throws "Cannot open file %1".
-    qint64 measureForCopy(FolderLookup &folders);
-
 private:
-    SourceFile(const QString &path, DestinationFile &destination, const SightCheck *sight, FolderLookup &folders);
-    void openAndLock(const QByteArray &name, FolderLookup &folders);
+    explicit SourceFile(const QString &path);
+    [[noreturn]] void cannotOpen(const char *call);
 
     int m_fd = -1;
     QString m_path;
     FileIdentity m_identity;
-    qint64 m_size = 0;
+    qint64 m_measuredSize = 0;
 };

@@ -2,7 +2,7 @@
 
 #include "DestinationFile.h"
 #include "Exception.h"
-#include "Join.h"
+#include "JoinObserver.h"
 #include "SourceFile.h"
 #include "SystemCalls.h"
 
@@ -19,12 +19,11 @@ bool SourceGather::gather(SourceFile &source, qint64 size)
     Q_ASSERT(takes(size) && hasRoom());
     // Noted first: should anything below throw, what was read is still told.
     m_sources.push_back({size, 0});
-    const qint64 room = kCapacity - m_filled;
     qint64 bytes = 0;
     bool whole = true;
     while (bytes < size) {
         const ssize_t got
-            = ::read(source.descriptor(), m_buffer.get() + m_filled + bytes, static_cast<size_t>(room - bytes));
+            = ::read(source.descriptor(), m_buffer.get() + m_filled + bytes, static_cast<size_t>(size - bytes));
         if (got < 0 && errno == EINTR)
             continue;
         if (got <= 0) {
@@ -43,7 +42,7 @@ bool SourceGather::gather(SourceFile &source, qint64 size)
     return whole;
 }
 
-void SourceGather::writeOut(DestinationFile &destination, JoinObserver &observer)
+qint64 SourceGather::writeOut(DestinationFile &destination, JoinObserver &observer)
 {
     const qint64 written = SystemCalls::writeAll(destination.descriptor(), m_buffer.get(), m_filled);
     const bool failed = written < m_filled;
@@ -66,4 +65,5 @@ void SourceGather::writeOut(DestinationFile &destination, JoinObserver &observer
     m_filled = 0;
     if (failed)
         throw Exception(QStringLiteral("Stream write error"));
+    return written;
 }

@@ -22,7 +22,7 @@ class SourceFile;
 class SourceGather
 {
 public:
-    // Whether a source of `size` bytes, measured as its copy starts, is
+    // Whether a source of `size` bytes, as its copy starts, is
     // gathered rather than copied on its own.
     static bool takes(qint64 size) { return size <= kLargest; }
 
@@ -37,16 +37,16 @@ public:
 
     bool isEmpty() const { return m_sources.empty(); }
 
-    // Reads the source whole into the buffer, and lets it go. One read takes
-    // the source as measured, and what it may have grown by since, as far as
-    // the room goes. False where the source ends short of `size`: the bytes
-    // it gave are kept, to be written out and told as a copy would have.
+    // Reads `size` bytes of the source into the buffer, and lets it go: what
+    // it may have grown by since is not read, as for any source. False where
+    // the source ends short of `size`: the bytes it gave are kept, to be
+    // written out and told as a copy would have.
     bool gather(SourceFile &source, qint64 size);
 
     // Writes out what was gathered, tells the observer of each source in it,
-    // and empties the buffer. Throws "Stream write error" once the observer
-    // knows what reached the destination.
-    void writeOut(DestinationFile &destination, JoinObserver &observer);
+    // and empties the buffer; gives the bytes written. Throws "Stream write
+    // error" once the observer knows what reached the destination.
+    qint64 writeOut(DestinationFile &destination, JoinObserver &observer);
 
     static constexpr qint64 kLargest = qint64 {64} << 10;
     static constexpr qint64 kCapacity = qint64 {256} << 10;

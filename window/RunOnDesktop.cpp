@@ -55,7 +55,10 @@ RunOnDesktop::RunOnDesktop(QWidget &window, TGauge &current, TGauge &total, Dock
     , m_total(total)
     , m_dock(&dock)
     , m_boxes(*this, desktop)
-{ }
+{
+    m_dockTimer.setInterval(kDockIntervalMilliseconds);
+    connect(&m_dockTimer, &QTimer::timeout, this, &RunOnDesktop::updateDock);
+}
 
 void RunOnDesktop::setDock(DockProgress &dock)
 {
@@ -65,11 +68,6 @@ void RunOnDesktop::setDock(DockProgress &dock)
 void RunOnDesktop::setDesktop(Desktop &desktop)
 {
     m_boxes.setTarget(desktop);
-}
-
-void RunOnDesktop::setReportHook(std::function<void()> hook)
-{
-    m_reportHook = std::move(hook);
 }
 
 RunOnDesktop::Scope::Scope(RunOnDesktop &run)
@@ -89,40 +87,8 @@ void RunOnDesktop::begin()
     m_closeRequested = false;
     m_dockShown = false;
     m_dockPercent = -1;
-    m_clock.start();
-    m_eventsDue = TGauge::kFrameMilliseconds;
-    m_dockDue = kDockIntervalMilliseconds;
+    m_dockTimer.start();
     QCoreApplication::instance()->installEventFilter(this);
-}
-
-void RunOnDesktop::betweenBlocks()
-{
-    if (!m_underway)
-        return;
-    if (m_reportHook)
-        m_reportHook();
-    // One look at the clock a report: a run of many small sources makes
-    // three reports a source.
-    const qint64 now = m_clock.elapsed();
-    if (now >= m_eventsDue) {
-        letWindowSystemThrough();
-        m_eventsDue = m_clock.elapsed() + TGauge::kFrameMilliseconds;
-    }
-    if (now >= m_dockDue) {
-        m_dockDue = now + kDockIntervalMilliseconds;
-        updateDock();
-    }
-}
-
-void RunOnDesktop::letWindowSystemThrough()
-{
-    // Everything, the user's input included, which eventFilter() drops as it
-    // comes. Held back with ExcludeUserInputEvents instead, on X the input
-    // and the window manager's close request would wait where the event
-    // dispatcher does not look until some other event wakes it, perhaps once
-    // the run's box is up: the keys would then reach the box, and the close
-    // request would be dropped.
-    QCoreApplication::processEvents(QEventLoop::AllEvents);
 }
 
 void RunOnDesktop::updateDock()
@@ -139,9 +105,7 @@ void RunOnDesktop::end()
 {
     if (!m_underway)
         return;
-    // Whatever came since the last frame goes through now, with the filter
-    // on: input is dropped, a close request kept.
-    letWindowSystemThrough();
+    m_dockTimer.stop();
     QCoreApplication::instance()->removeEventFilter(this);
     m_underway = false;
 

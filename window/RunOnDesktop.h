@@ -2,10 +2,8 @@
 
 #include "Desktop.h"
 
-#include <QElapsedTimer>
 #include <QObject>
-
-#include <functional>
+#include <QTimer>
 
 class DockProgress;
 class QEvent;
@@ -15,15 +13,15 @@ class TGauge;
 // The window while a run is under way, as the desktop sees it.
 //
 // A run takes no input and reacts to no request to close the window until it
-// has ended, but it stays alive to the window system: after each block's
-// report, at most once a frame, the window system's own traffic goes through
-// (the window manager's and the compositor's pings are answered, uncovered
-// and moved parts are painted again). The user's input stays out and is
-// dropped, a drag finds no taker, and a close request is kept, to be carried
-// out once the run and its box are over. The dock shows the run's progress a
-// few times a second, from a quarter of a second in, and loses it when the
-// run ends; then a window that is not the active one asks for attention, so
-// that the box that follows is seen.
+// has ended, but the join runs on a thread of its own, and the window's
+// thread stays in an event loop meanwhile: the window manager's and the
+// compositor's pings are answered, uncovered and moved parts are painted
+// again, as for any idle window. The user's input is dropped as it comes, a
+// drag finds no taker, and a close request is kept, to be carried out once
+// the run and its box are over. The dock shows the run's progress a few
+// times a second, from a quarter of a second in, and loses it when the run
+// ends; then a window that is not the active one asks for attention, so that
+// the box that follows is seen.
 //
 // A run ends with the first thing it tells the person, its beep or a box (the
 // desktop() below sees them), or else with its scope.
@@ -37,8 +35,6 @@ public:
     // Where the dock's progress and the boxes go.
     void setDock(DockProgress &dock);
     void setDesktop(Desktop &desktop);
-    // Runs after each report of a run, before anything else; see TForm1.
-    void setReportHook(std::function<void()> hook);
 
     // The desktop as the commands see it: the one given, with the end of the
     // run noted before its beep or box.
@@ -59,10 +55,6 @@ public:
     };
 
     bool isUnderway() const { return m_underway; }
-
-    // After each report of the run: the window system's own traffic, at most
-    // once a frame, and the dock's progress, at most once an interval.
-    void betweenBlocks();
 
     // Whether a request to close the window is to be kept for later: true
     // while a run is under way, and it is then kept.
@@ -96,7 +88,6 @@ private:
 
     void begin();
     void end();
-    void letWindowSystemThrough();
     void updateDock();
 
     QWidget &m_window;
@@ -104,15 +95,10 @@ private:
     TGauge &m_total;
     DockProgress *m_dock;
     Boxes m_boxes;
-    std::function<void()> m_reportHook;
 
     bool m_underway = false;
     bool m_closeRequested = false;
-    // Since the run began, and when the window system's traffic and the
-    // dock are next due, in milliseconds of it.
-    QElapsedTimer m_clock;
-    qint64 m_eventsDue = 0;
-    qint64 m_dockDue = 0;
+    QTimer m_dockTimer;
     bool m_dockShown = false;
     int m_dockPercent = -1;
 };

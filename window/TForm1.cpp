@@ -137,9 +137,9 @@ void TForm1::bind(QAbstractButton *button, void (TForm1::*command)())
 
 void TForm1::runCommand(const std::function<void()> &command)
 {
-    // A join lets events through while it copies; no click, key, menu item
-    // or drop can start anything then, nor while any command's dialog or box
-    // is up.
+    // A join waits in an event loop while it copies; no click, key, menu
+    // item or drop can start anything then, nor while any command's dialog
+    // or box is up.
     if (m_commandUnderway)
         return;
     m_commandUnderway = true;
@@ -187,11 +187,6 @@ void TForm1::setDesktop(Desktop *desktop)
 void TForm1::setDock(DockProgress *dock)
 {
     m_run->setDock(dock ? *dock : m_ownDock);
-}
-
-void TForm1::setReportHook(std::function<void()> hook)
-{
-    m_run->setReportHook(std::move(hook));
 }
 
 // Commands
@@ -343,28 +338,28 @@ qint64 TForm1::progress(Gauge gauge) const
     return gaugeFor(gauge)->progress();
 }
 
-// The run reports after every block: the window then lets the window system's
-// traffic through, as often as that is due.
-
 void TForm1::setProgress(Gauge gauge, qint64 value)
 {
     gaugeFor(gauge)->setProgress(value);
-    m_run->betweenBlocks();
 }
 
 void TForm1::setMaxValue(Gauge gauge, qint64 value)
 {
     gaugeFor(gauge)->setMaxValue(value);
-    m_run->betweenBlocks();
 }
 
 void TForm1::setStatusText(const QString &text)
 {
     ui->BarraStato->setSimpleText(text);
-    m_run->betweenBlocks();
 }
 
-void TForm1::stillWorking()
+std::chrono::milliseconds TForm1::refreshInterval() const
 {
-    m_run->betweenBlocks();
+    // The screen's own frame, within reason: a screen that reports no rate,
+    // or an odd one, gets the common 60 Hz.
+    const QScreen *shown = screen();
+    const qreal rate = shown ? shown->refreshRate() : 0;
+    if (rate < 20 || rate > 250)
+        return std::chrono::milliseconds(16);
+    return std::chrono::milliseconds(static_cast<int>(1000 / rate));
 }

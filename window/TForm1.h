@@ -60,12 +60,6 @@ public:
     // Replaces where the run's progress goes on the dock; nullptr brings back
     // the launcher entry on the session bus.
     void setDock(DockProgress *dock);
-    // Runs `hook` after each report of a join (a block copied, a source
-    // begun), before the window lets the window system's traffic through.
-    // Tests slow a join with it as a slow device would; an empty function
-    // takes it away.
-    void setReportHook(std::function<void()> hook);
-
     // SourceList.
     int entryCount() const override;
     QString entry(int index) const override;
@@ -86,7 +80,7 @@ public:
     void setProgress(Gauge gauge, qint64 value) override;
     void setMaxValue(Gauge gauge, qint64 value) override;
     void setStatusText(const QString &text) override;
-    void stillWorking() override;
+    std::chrono::milliseconds refreshInterval() const override;
 
 protected:
     void closeEvent(QCloseEvent *event) override;

@@ -5,7 +5,7 @@
 #include <chrono>
 
 // A screen frame: a person sees no more than one change in that time, so the
-// gauges paint at most once a frame and the join sizes its blocks by it.
+// gauges paint at most once a frame.
 inline constexpr std::chrono::milliseconds kFrame {16};
 
 inline constexpr qint64 kMiB = qint64 {1} << 20;

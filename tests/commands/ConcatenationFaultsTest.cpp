@@ -259,14 +259,13 @@ void ConcatenationFaultsTest::threeGiBSourceIsJoined()
             seen.numbers[key + QStringLiteral(" total before")] = form.progressioneTotale.progress();
             seen.texts[key + QStringLiteral(" total before")] = gaugeText(form.progressioneTotale);
         };
-        ChildReport result = runVai(form);
+        ChildReport result = runJoinFollowingEveryReport(form);
         result.numbers.insert(seen.numbers);
         result.texts.insert(seen.texts);
         return result;
     });
 
     QCOMPARE(report.error, kNoError);
-    QCOMPARE(report.messageBoxes, qint64 {1});
     QCOMPARE(report.totalMax, total);
     QCOMPARE(report.totalProgress, total);
     QCOMPARE(report.totalText, QStringLiteral("100%"));

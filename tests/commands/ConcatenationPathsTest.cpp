@@ -6,6 +6,7 @@
 #include "CommandErrors.h"
 #include "ConcatenationRun.h"
 #include "DestinationFile.h"
+#include "EveryReport.h"
 #include "FakeForm.h"
 #include "ForeignLock.h"
 #include "TestFiles.h"
@@ -374,7 +375,8 @@ bool ConcatenationPathsTest::runsUnderDescriptorLimit(FakeForm &form, const QStr
         struct rlimit limit = {400, 400};
         if (::setrlimit(RLIMIT_NOFILE, &limit) != 0)
             ::_exit(3);
-        const QString got = errorOf([&] { Commands::Controlla(form, &form.entries, form.destination); });
+        // Followed report by report: a test's hook changes sources between the passes.
+        const QString got = errorOf([&] { joinFollowingEveryReport(form); });
         if (got != (error.isEmpty() ? kNoError : error)) {
             qWarning("the run in the child said: %s", qPrintable(got));
             ::_exit(1);

@@ -5,6 +5,7 @@
 #include "ConcatenationRun.h"
 #include "BlockSizer.h"
 #include "CommandErrors.h"
+#include "EveryReport.h"
 #include "FakeForm.h"
 #include "JoinConstants.h"
 #include "SourceGather.h"
@@ -141,7 +142,7 @@ private Q_SLOTS:
     void sourceChangesBetweenThePasses();
     void sourceShrinksDuringItsCopy_data();
     void sourceShrinksDuringItsCopy();
-    void sourceGrowingAsItsCopyStartsKeepsWholeBlocks();
+    void sourceGrowingAsItsCopyStartsIsCopiedAtItsSizeThen();
     void smallSourceEndingShortStopsTheJoin();
     void sourceGrownDuringTheCopyBeforeIsMeasuredAtItsStart_data();
     void sourceGrownDuringTheCopyBeforeIsMeasuredAtItsStart();
@@ -232,7 +233,7 @@ void ConcatenationRunTest::joinsSourcesInListOrder()
     list(form, entries, destination);
     BlockWatch watch(form, destination);
 
-    QCOMPARE(errorOf([&] { Commands::VaiClick(form, form, form.desktop); }), kNoError);
+    QCOMPARE(errorOf([&] { joinFollowingEveryReport(form); }), kNoError);
     watch.finish();
 
     QCOMPARE(QFileInfo(destination).size(), total);
@@ -245,12 +246,23 @@ void ConcatenationRunTest::joinsSourcesInListOrder()
     QCOMPARE(watch.sourceEnds, expectedEnds);
     QCOMPARE(GaugeReading::of(form.progressioneTotale), GaugeReading::after(total, total));
 
-    // Working while bytes moved, then the acknowledgement, in this order.
-    QCOMPARE(form.log.contains(u"status: "_s + kWorking), total > 0);
+    QCOMPARE(form.statusText(), total > 0 ? kWorking : kBefore);
+
+    // The Vai command, the join on its own thread and the window looking
+    // once a frame: the same bytes, the gauges where they ended above,
+    // working while bytes moved, then the acknowledgement, in this order.
+    const QString again = path(u"again.bin"_s);
+    FakeForm vai;
+    list(vai, entries, again);
+    QCOMPARE(errorOf([&] { Commands::VaiClick(vai, vai, vai.desktop); }), kNoError);
+    QVERIFY(TestFiles::read(again) == expected);
+    QCOMPARE(GaugeReading::of(vai.progressione), GaugeReading::of(form.progressione));
+    QCOMPARE(GaugeReading::of(vai.progressioneTotale), GaugeReading::of(form.progressioneTotale));
+    QCOMPARE(vai.log.contains(u"status: "_s + kWorking), total > 0);
     const QStringList ending = {u"beep"_s, u"status: "_s + kDone, u"message: "_s + kDone};
-    QCOMPARE(form.log.mid(form.log.size() - 3), ending);
-    QCOMPARE(form.desktop.beeps, 1);
-    QVERIFY(form.desktop.errorBoxes.isEmpty());
+    QCOMPARE(vai.log.mid(vai.log.size() - 3), ending);
+    QCOMPARE(vai.desktop.beeps, 1);
+    QVERIFY(vai.desktop.errorBoxes.isEmpty());
 }
 
 void ConcatenationRunTest::sourceChangesBetweenThePasses_data()
@@ -332,7 +344,7 @@ void ConcatenationRunTest::sourceChangesBetweenThePasses()
         }
     };
 
-    QCOMPARE(errorOf([&] { Commands::VaiClick(form, form, form.desktop); }), expectedError);
+    QCOMPARE(errorOf([&] { joinFollowingEveryReport(form); }), expectedError);
     watch.finish();
     QVERIFY(changedInTime);
 
@@ -349,8 +361,7 @@ void ConcatenationRunTest::sourceChangesBetweenThePasses()
     // it at 100%, a shrunk or missing one leaves it short.
     QCOMPARE(GaugeReading::of(form.progressioneTotale), GaugeReading::after(expected.size(), measured));
 
-    QCOMPARE(form.statusText(), expectedError != kNoError ? (expected.isEmpty() ? kBefore : kWorking) : kDone);
-    QCOMPARE(form.desktop.messageBoxes, expectedError != kNoError ? QStringList() : QStringList {kDone});
+    QCOMPARE(form.statusText(), expected.isEmpty() ? kBefore : kWorking);
 }
 
 void ConcatenationRunTest::sourceShrinksDuringItsCopy_data()
@@ -400,7 +411,7 @@ void ConcatenationRunTest::sourceShrinksDuringItsCopy()
             cut = QFile::resize(paths.at(changed), newSize);
     };
 
-    QCOMPARE(errorOf([&] { Commands::VaiClick(form, form, form.desktop); }), u"Stream read error"_s);
+    QCOMPARE(errorOf([&] { joinFollowingEveryReport(form); }), u"Stream read error"_s);
     QVERIFY(cut);
 
     QVERIFY(TestFiles::read(destination) == expected);
@@ -409,13 +420,13 @@ void ConcatenationRunTest::sourceShrinksDuringItsCopy()
     QCOMPARE(GaugeReading::of(form.progressione), GaugeReading::after(newSize, sizes.at(changed)));
     QCOMPARE(GaugeReading::of(form.progressioneTotale), GaugeReading::after(expected.size(), measured));
     QCOMPARE(form.statusText(), expected.isEmpty() ? kBefore : kWorking);
-    QVERIFY(form.desktop.messageBoxes.isEmpty());
 }
 
-void ConcatenationRunTest::sourceGrowingAsItsCopyStartsKeepsWholeBlocks()
+void ConcatenationRunTest::sourceGrowingAsItsCopyStartsIsCopiedAtItsSizeThen()
 {
-    // The current gauge stops at the size it was given; a source that grew
-    // just after must still be copied in whole blocks, not a byte at a time.
+    // A source is copied at the size its copy started with, in whole blocks:
+    // what it grows by after that is not copied, and the gauge it was given
+    // ends at 100%.
     const QStringList paths = makeSources({kMiB - 1});
     const QByteArray grown = TestFiles::pattern(256 * kKiB, 99);
     const QString destination = path(u"out.bin"_s);
@@ -430,11 +441,13 @@ void ConcatenationRunTest::sourceGrowingAsItsCopyStartsKeepsWholeBlocks()
     int blocks = 0;
     form.onProgress = [&](Gauge gauge, qint64 value) { blocks += gauge == Gauge::ProgressioneTotale && value > 0; };
 
-    QCOMPARE(errorOf([&] { Commands::VaiClick(form, form, form.desktop); }), kNoError);
+    const QByteArray before = TestFiles::read(paths.first());
+    QCOMPARE(errorOf([&] { joinFollowingEveryReport(form); }), kNoError);
 
-    QCOMPARE(TestFiles::read(destination), TestFiles::read(paths.first()));
-    const qint64 wholeBlocks = (kMiB - 1 + grown.size()) / BlockSizer::kSmallest + 1;
-    QVERIFY2(blocks <= wholeBlocks, qPrintable(u"%1 blocks for 1.25 MiB"_s.arg(blocks)));
+    QCOMPARE(TestFiles::read(destination), before);
+    QCOMPARE(GaugeReading::of(form.progressione), GaugeReading::after(kMiB - 1, kMiB - 1));
+    const qint64 wholeBlocks = (kMiB - 1) / BlockSizes::kSmallest + 1;
+    QVERIFY2(blocks <= wholeBlocks, qPrintable(u"%1 blocks for 1 MiB"_s.arg(blocks)));
 }
 
 void ConcatenationRunTest::smallSourceEndingShortStopsTheJoin()
@@ -453,14 +466,13 @@ void ConcatenationRunTest::smallSourceEndingShortStopsTheJoin()
     list(form, {paths.at(0), claiming, paths.at(1)}, destination);
     BlockWatch watch(form, destination);
 
-    QCOMPARE(errorOf([&] { Commands::VaiClick(form, form, form.desktop); }), u"Stream read error"_s);
+    QCOMPARE(errorOf([&] { joinFollowingEveryReport(form); }), u"Stream read error"_s);
 
     QVERIFY(TestFiles::read(destination) == TestFiles::read(paths.at(0)) + held);
     QVERIFY2(watch.faults.isEmpty(), qPrintable(watch.faults.join(u'\n')));
     QCOMPARE(GaugeReading::of(form.progressione), GaugeReading::after(held.size(), claimed));
     QCOMPARE(GaugeReading::of(form.progressioneTotale), GaugeReading::after(1000 + held.size(), 3000 + claimed));
     QCOMPARE(form.statusText(), kWorking);
-    QVERIFY(form.desktop.messageBoxes.isEmpty());
 }
 
 void ConcatenationRunTest::sourceGrownDuringTheCopyBeforeIsMeasuredAtItsStart_data()
@@ -509,7 +521,7 @@ void ConcatenationRunTest::sourceGrownDuringTheCopyBeforeIsMeasuredAtItsStart()
         }
     };
 
-    QCOMPARE(errorOf([&] { Commands::VaiClick(form, form, form.desktop); }), kNoError);
+    QCOMPARE(errorOf([&] { joinFollowingEveryReport(form); }), kNoError);
     watch.finish();
     QVERIFY(appended);
 
@@ -542,7 +554,7 @@ void ConcatenationRunTest::smallSourcesAreToldAFewHundredAtATime()
         }
     };
 
-    QCOMPARE(errorOf([&] { Commands::VaiClick(form, form, form.desktop); }), kNoError);
+    QCOMPARE(errorOf([&] { joinFollowingEveryReport(form); }), kNoError);
 
     QCOMPARE(QFileInfo(destination).size(), qint64 {3000});
     QVERIFY2(mostAhead <= SourceGather::kMostSources, qPrintable(QString::number(mostAhead)));
@@ -580,7 +592,7 @@ void ConcatenationRunTest::roomSetAsideIsGivenBack()
     };
 
     const QString expectedError = change == Change::Shrink ? kNoError : u"Cannot open file "_s + paths.last();
-    QCOMPARE(errorOf([&] { Commands::VaiClick(form, form, form.desktop); }), expectedError);
+    QCOMPARE(errorOf([&] { joinFollowingEveryReport(form); }), expectedError);
 
     struct stat info = {};
     QCOMPARE(::stat(QFile::encodeName(destination).constData(), &info), 0);

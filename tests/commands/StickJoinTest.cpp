@@ -54,7 +54,7 @@ public:
             m_onText(text);
         m_form.setStatusText(text);
     }
-    void stillWorking() override { m_form.stillWorking(); }
+    std::chrono::milliseconds refreshInterval() const override { return m_form.refreshInterval(); }
 
 private:
     FakeForm &m_form;
@@ -317,7 +317,7 @@ void StickJoinTest::pulledStickEndsInAnError()
             if (text == kFinishing && duringTheWait)
                 pullNow();
         });
-        ChildReport result = runVai(form, &display);
+        ChildReport result = runJoinFollowingEveryReport(form, &display);
         if (!pullFailed.isEmpty())
             return skipped(QStringLiteral("can't pull the stick: ") + pullFailed);
         result.numbers[QStringLiteral("pulled")] = pulled ? 1 : 0;
@@ -328,7 +328,6 @@ void StickJoinTest::pulledStickEndsInAnError()
 
     QCOMPARE(report.numbers.value(QStringLiteral("pulled")), qint64 {1});
     QCOMPARE(report.error, QStringLiteral("Stream write error"));
-    QCOMPARE(report.messageBoxes, qint64 {0});
     QVERIFY(report.status != kDone);
 }
 

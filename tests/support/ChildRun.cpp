@@ -1,5 +1,7 @@
 #include "ChildRun.h"
 
+#include "EveryReport.h"
+
 #include "CommandErrors.h"
 #include "ConcatenationRun.h"
 #include "FakeForm.h"
@@ -56,10 +58,12 @@ ChildReport skipped(const QString &reason)
     return report;
 }
 
-ChildReport runVai(FakeForm &form, StatusDisplay *display)
+namespace {
+
+ChildReport reportOn(FakeForm &form, const std::function<void()> &run)
 {
     ChildReport report;
-    report.error = errorOf([&] { Commands::VaiClick(form, display ? *display : form, form.desktop); });
+    report.error = errorOf(run);
     report.currentProgress = form.progressione.progress();
     report.currentMax = form.progressione.maxValue();
     report.totalProgress = form.progressioneTotale.progress();
@@ -68,6 +72,18 @@ ChildReport runVai(FakeForm &form, StatusDisplay *display)
     report.status = form.statusText();
     report.messageBoxes = form.desktop.messageBoxes.size();
     return report;
+}
+
+} // namespace
+
+ChildReport runVai(FakeForm &form, StatusDisplay *display)
+{
+    return reportOn(form, [&] { Commands::VaiClick(form, display ? *display : form, form.desktop); });
+}
+
+ChildReport runJoinFollowingEveryReport(FakeForm &form, StatusDisplay *display)
+{
+    return reportOn(form, [&] { joinFollowingEveryReport(form.entries, form.destination, display ? *display : form); });
 }
 
 ChildReport inChild(const std::function<ChildReport()> &body)

@@ -38,6 +38,10 @@ ChildReport skipped(const QString &reason);
 // Runs the Vai command on the form, its gauges and status text shown through
 // `display` when given, and reads back what it left on screen.
 ChildReport runVai(FakeForm &form, StatusDisplay *display = nullptr);
+// The same for the join alone, run on this thread with the display
+// following each report at once (joinFollowingEveryReport): no
+// acknowledgement follows it.
+ChildReport runJoinFollowingEveryReport(FakeForm &form, StatusDisplay *display = nullptr);
 
 // Runs `body` in a forked child and brings its report back. A child that
 // dies comes back as an error naming the signal or exit code.

@@ -44,7 +44,7 @@ public:
     void setProgress(Gauge gauge, qint64 value) override;
     void setMaxValue(Gauge gauge, qint64 value) override;
     void setStatusText(const QString &text) override;
-    void stillWorking() override { }
+    std::chrono::milliseconds refreshInterval() const override { return std::chrono::milliseconds(1); }
 
     GaugeValue &gauge(Gauge which);
     const GaugeValue &gauge(Gauge which) const;

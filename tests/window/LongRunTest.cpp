@@ -10,6 +10,7 @@
 // client, on a thread of its own, does meanwhile what the window manager and
 // the other programs do.
 
+#include "JoinProgress.h"
 #include "ModalAnswer.h"
 #include "TestFiles.h"
 #include "WindowHarness.h"
@@ -148,15 +149,18 @@ public:
         }
         window.addFiles(m_sources);
         window.form().setDestinationText(destination());
-        window.form().setReportHook([this] {
-            QThread::msleep(1);
-            if (window.form().progress(Gauge::ProgressioneTotale) > 0)
-                started = true;
+        // On the join's thread, after each block it tells: a slow device.
+        JoinProgress::setReportHookForTests([this] {
+            QThread::msleep(3);
+            started = true;
             if (onReport)
                 onReport();
         });
         window.desktop.onBox = [this] { ended = true; };
     }
+    ~SlowJoin() { JoinProgress::setReportHookForTests({}); }
+    SlowJoin(const SlowJoin &) = delete;
+    SlowJoin &operator=(const SlowJoin &) = delete;
 
     TForm1 &form() { return window.form(); }
     std::uint32_t windowId() { return static_cast<std::uint32_t>(form().winId()); }
@@ -175,6 +179,7 @@ public:
     WindowHarness window;
     std::atomic<bool> started = false;
     std::atomic<bool> ended = false;
+    // Called on the join's thread.
     std::function<void()> onReport;
 
 private:
@@ -330,25 +335,32 @@ void LongRunTest::noCommandStartsDuringTheRun()
     // Every way into a command meets the same guard: here the menu items and
     // a button, reached from the message loop while the join runs, as a drop
     // of files would be.
-    bool posted = false;
+    std::atomic<bool> posted = false;
+    bool triggered = false;
     join.onReport = [&] {
-        if (posted)
+        if (posted.exchange(true))
             return;
-        posted = true;
-        for (const QString &name : {QStringLiteral("Vai1"), QStringLiteral("Eliminatutto1"),
-                                    QStringLiteral("Aggiungi1"), QStringLiteral("Chiudi1")}) {
-            auto *item = join.window.child<QAction>(name);
-            QVERIFY(item);
-            QMetaObject::invokeMethod(item, &QAction::trigger, Qt::QueuedConnection);
-        }
-        auto *eliminaTutto = join.window.child<QPushButton>(QStringLiteral("EliminaTutto"));
-        QVERIFY(eliminaTutto);
-        QMetaObject::invokeMethod(eliminaTutto, &QAbstractButton::click, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(
+            &join.form(),
+            [&] {
+                for (const QString &name : {QStringLiteral("Vai1"), QStringLiteral("Eliminatutto1"),
+                                            QStringLiteral("Aggiungi1"), QStringLiteral("Chiudi1")}) {
+                    auto *item = join.window.child<QAction>(name);
+                    QVERIFY(item);
+                    item->trigger();
+                }
+                auto *eliminaTutto = join.window.child<QPushButton>(QStringLiteral("EliminaTutto"));
+                QVERIFY(eliminaTutto);
+                eliminaTutto->click();
+                triggered = !join.ended;
+            },
+            Qt::QueuedConnection);
     };
     join.run();
     QCoreApplication::processEvents();
 
     QVERIFY(posted);
+    QVERIFY2(triggered, "the commands were not tried while the join ran");
     QCOMPARE(join.window.desktop.messageBoxes, QStringList {kDone});
     QCOMPARE(join.window.desktop.errorBoxes, QStringList());
     QCOMPARE(join.form().entryCount(), kSources);

@@ -6,6 +6,7 @@
 // read back from it.
 
 #include "EventCounter.h"
+#include "JoinProgress.h"
 #include "TGauge.h"
 #include "TestFiles.h"
 #include "WindowHarness.h"
@@ -15,6 +16,7 @@
 #include <QImage>
 #include <QLabel>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QScreen>
 #include <QTemporaryDir>
 #include <QTest>
@@ -194,6 +196,10 @@ void WindowPaintTest::totalGaugeReachesTheScreenDuringTheJoin()
         beforeLoop = barOnScreen(&window.form(), total);
     };
 
+    // A join as slow as a slow disk's, so that the window looks at it
+    // several times on its way.
+    JoinProgress::setReportHookForTests([] { QThread::msleep(2); });
+    const auto fastAgain = qScopeGuard([] { JoinProgress::setReportHookForTests({}); });
     recorder.armed = true;
     slowStatus.armed = true;
     QTest::mouseClick(vai, Qt::LeftButton);

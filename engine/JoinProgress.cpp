@@ -1,0 +1,54 @@
+#include "JoinProgress.h"
+
+namespace {
+
+std::function<void()> &reportHook()
+{
+    static std::function<void()> hook;
+    return hook;
+}
+
+} // namespace
+
+JoinProgress::Snapshot JoinProgress::snapshot() const
+{
+    const std::lock_guard lock(m_mutex);
+    return m_now;
+}
+
+void JoinProgress::totalMeasured(qint64 total)
+{
+    const std::lock_guard lock(m_mutex);
+    m_now.measured = true;
+    m_now.total = total;
+}
+
+void JoinProgress::sourceStarted(qint64 size)
+{
+    const std::lock_guard lock(m_mutex);
+    ++m_now.sourcesStarted;
+    m_now.sourceSize = size;
+    m_now.sourceCopied = 0;
+}
+
+void JoinProgress::bytesCopied(qint64 bytes)
+{
+    {
+        const std::lock_guard lock(m_mutex);
+        m_now.sourceCopied += bytes;
+        m_now.totalCopied += bytes;
+    }
+    if (reportHook())
+        reportHook()();
+}
+
+void JoinProgress::waitingForDevice()
+{
+    const std::lock_guard lock(m_mutex);
+    m_now.waitingForDevice = true;
+}
+
+void JoinProgress::setReportHookForTests(std::function<void()> hook)
+{
+    reportHook() = std::move(hook);
+}
