@@ -139,10 +139,56 @@ private:
 
 enum class Interference { AnotherRunLocksIt, ReplacedByAnotherFile };
 
+enum class Obstacle { WriterLock, NoPermission, WriteLease };
+
+// Another process holding a write lease on a file, as a program that means
+// to rewrite it does: whoever opens the file waits for the holder to let it
+// go, or, not waiting, is refused.
+class ForeignLease final
+{
+public:
+    explicit ForeignLease(const QString &path)
+    {
+        int ready[2];
+        if (::pipe2(ready, O_CLOEXEC) != 0)
+            return;
+        m_holder = ::fork();
+        if (m_holder == 0) {
+            ::close(ready[0]);
+            // The break is told with SIGIO, which would end the holder.
+            static_cast<void>(std::signal(SIGIO, SIG_IGN));
+            const int fd = ::open(QFile::encodeName(path).constData(), O_RDWR | O_CLOEXEC);
+            const char held = fd >= 0 && ::fcntl(fd, F_SETLEASE, F_WRLCK) == 0 ? 'y' : 'n';
+            static_cast<void>(::write(ready[1], &held, 1));
+            for (;;)
+                ::pause();
+        }
+        ::close(ready[1]);
+        char held = 'n';
+        m_held = m_holder > 0 && ::read(ready[0], &held, 1) == 1 && held == 'y';
+        ::close(ready[0]);
+    }
+    ~ForeignLease()
+    {
+        if (m_holder > 0) {
+            ::kill(m_holder, SIGKILL);
+            ::waitpid(m_holder, nullptr, 0);
+        }
+    }
+    Q_DISABLE_COPY_MOVE(ForeignLease)
+
+    bool held() const { return m_held; }
+
+private:
+    pid_t m_holder = -1;
+    bool m_held = false;
+};
+
 } // namespace
 
 Q_DECLARE_METATYPE(FifoPartner::Role)
 Q_DECLARE_METATYPE(Interference)
+Q_DECLARE_METATYPE(Obstacle)
 
 class ConcatenationPathsTest final : public QObject
 {
@@ -161,10 +207,12 @@ private Q_SLOTS:
     void sourcesBeyondTheDescriptorLimitAreReopened();
     void sourcesBeyondTheDescriptorLimitAreCheckedFirst_data();
     void sourcesBeyondTheDescriptorLimitAreCheckedFirst();
+    void fifoSwappedInForASourceLetGoIsNeverOpened();
+    void inheritedDescriptorsLeaveTheJoinRoom();
 
 private:
     static bool runsUnderDescriptorLimit(FakeForm &form, const QString &error,
-                                         const std::optional<QByteArray> &destination);
+                                         const std::optional<QByteArray> &destination, int inherited = 0);
     QString path(const QString &name) const { return m_dir->filePath(name); }
 
     std::unique_ptr<QTemporaryDir> m_dir;
@@ -328,17 +376,19 @@ void ConcatenationPathsTest::sourcesBeyondTheDescriptorLimitAreReopened()
 void ConcatenationPathsTest::sourcesBeyondTheDescriptorLimitAreCheckedFirst_data()
 {
     QTest::addColumn<int>("index");
-    QTest::addColumn<bool>("lockedByWriter");
+    QTest::addColumn<Obstacle>("obstacle");
 
-    QTest::newRow("a kept source locked by a writer") << 3 << true;
-    QTest::newRow("a source beyond the limit locked by a writer") << 350 << true;
-    QTest::newRow("a source beyond the limit this process may not read") << 350 << false;
+    QTest::newRow("a kept source locked by a writer") << 3 << Obstacle::WriterLock;
+    QTest::newRow("a source beyond the limit locked by a writer") << 350 << Obstacle::WriterLock;
+    QTest::newRow("a source beyond the limit this process may not read") << 350 << Obstacle::NoPermission;
+    // Its mode bits say nothing of it: only an open tells.
+    QTest::newRow("a source beyond the limit under another's write lease") << 350 << Obstacle::WriteLease;
 }
 
 void ConcatenationPathsTest::sourcesBeyondTheDescriptorLimitAreCheckedFirst()
 {
     QFETCH(int, index);
-    QFETCH(bool, lockedByWriter);
+    QFETCH(Obstacle, obstacle);
 
     // Sources the run can't keep open until their turn are still known to be
     // readable before the destination changes: it is left as it was found.
@@ -350,23 +400,78 @@ void ConcatenationPathsTest::sourcesBeyondTheDescriptorLimitAreCheckedFirst()
     const QString &target = form.entries.at(index);
 
     std::unique_ptr<ForeignLock> writer;
-    if (lockedByWriter) {
+    std::unique_ptr<ForeignLease> lease;
+    switch (obstacle) {
+    case Obstacle::WriterLock:
         writer = std::make_unique<ForeignLock>(target, true);
         QVERIFY(writer->locked());
-    } else {
+        break;
+    case Obstacle::NoPermission:
         if (::geteuid() == 0)
             QSKIP("The permission bits don't stop root from reading a file");
         QVERIFY(::chmod(encoded(target).constData(), 0) == 0);
+        break;
+    case Obstacle::WriteLease:
+        lease = std::make_unique<ForeignLease>(target);
+        if (!lease->held())
+            QSKIP("No write lease can be taken here");
+        break;
     }
 
     QVERIFY(runsUnderDescriptorLimit(form, u"Cannot open file "_s + target, before));
 }
 
+void ConcatenationPathsTest::fifoSwappedInForASourceLetGoIsNeverOpened()
+{
+    // A source the sizing pass let go is opened again at its turn: by then
+    // its path names a FIFO, a writer waiting at its other end.
+    const QString fifo = path(u"fifo"_s);
+    QVERIFY(::mkfifo(encoded(fifo).constData(), 0600) == 0);
+    const QString alias = path(u"fifo-alias"_s);
+    QVERIFY(::link(encoded(fifo).constData(), encoded(alias).constData()) == 0);
+    FifoPartner other(fifo, FifoPartner::Role::Writer);
+    QVERIFY2(other.waitUntilWaiting(), "the FIFO's partner never started waiting");
+
+    FakeForm form;
+    form.destination = path(u"out.bin"_s);
+    for (int i = 0; i < 400; ++i)
+        form.entries.append(TestFiles::write(m_dir->path(), u"s%1"_s.arg(i), TestFiles::pattern(10, i)));
+    const QString target = form.entries.at(350);
+    form.onMaxValue = [&](Gauge gauge, qint64) {
+        if (gauge == Gauge::ProgressioneTotale)
+            QVERIFY(::rename(encoded(alias).constData(), encoded(target).constData()) == 0);
+    };
+
+    QVERIFY(runsUnderDescriptorLimit(form, u"Cannot open file "_s + target, std::nullopt));
+
+    // A partner woken by the run would be past its open by now.
+    QThread::msleep(100);
+    QVERIFY2(!other.opened(), "the run opened the FIFO and woke the process at its other end");
+    QCOMPARE(other.meet({}), QByteArray(FifoPartner::kWritten));
+}
+
+void ConcatenationPathsTest::inheritedDescriptorsLeaveTheJoinRoom()
+{
+    // Started with many descriptors open, as a launcher may leave them: the
+    // join keeps open only what the limit leaves beside them.
+    FakeForm form;
+    form.destination = path(u"out.bin"_s);
+    QByteArray expected;
+    for (int i = 0; i < 400; ++i) {
+        const QByteArray bytes = TestFiles::pattern(20 + i, i);
+        form.entries.append(TestFiles::write(m_dir->path(), u"s%1"_s.arg(i), bytes));
+        expected += bytes;
+    }
+
+    QVERIFY(runsUnderDescriptorLimit(form, {}, expected, 300));
+}
+
 // Runs the join under a hard descriptor limit of 400, in a child since the
-// limit can't be raised again, and checks its error and, when given, what
-// the destination holds afterwards.
+// limit can't be raised again, with `inherited` descriptors open besides,
+// and checks its error and, when given, what the destination holds
+// afterwards.
 bool ConcatenationPathsTest::runsUnderDescriptorLimit(FakeForm &form, const QString &error,
-                                                      const std::optional<QByteArray> &destination)
+                                                      const std::optional<QByteArray> &destination, int inherited)
 {
     const pid_t child = ::fork();
     if (child < 0)
@@ -375,6 +480,10 @@ bool ConcatenationPathsTest::runsUnderDescriptorLimit(FakeForm &form, const QStr
         struct rlimit limit = {400, 400};
         if (::setrlimit(RLIMIT_NOFILE, &limit) != 0)
             ::_exit(3);
+        for (int i = 0; i < inherited; ++i) {
+            if (::open("/dev/null", O_RDONLY) < 0)
+                ::_exit(4);
+        }
         // Followed report by report: a test's hook changes sources between the passes.
         const QString got = errorOf([&] { joinFollowingEveryReport(form); });
         if (got != (error.isEmpty() ? kNoError : error)) {

@@ -5,6 +5,7 @@
 #include "ConcatenationRun.h"
 #include "BlockSizer.h"
 #include "CommandErrors.h"
+#include "DestinationFile.h"
 #include "EveryReport.h"
 #include "FakeForm.h"
 #include "JoinConstants.h"
@@ -19,8 +20,13 @@
 #include <algorithm>
 #include <memory>
 
+#include <csignal>
+#include <cstdio>
+
 #include <sys/stat.h>
 #include <sys/statfs.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 using namespace Qt::Literals::StringLiterals;
 
@@ -149,6 +155,7 @@ private Q_SLOTS:
     void smallSourcesAreToldAFewHundredAtATime();
     void roomSetAsideIsGivenBack_data();
     void roomSetAsideIsGivenBack();
+    void killedRunLeavesLittleRoomSetAside();
 
 private:
     QString path(const QString &name) const { return m_dir->filePath(name); }
@@ -601,6 +608,50 @@ void ConcatenationRunTest::roomSetAsideIsGivenBack()
     const qint64 blockSize = info.st_blksize;
     const qint64 needed = (info.st_size + blockSize - 1) / blockSize * blockSize;
     QVERIFY2(held <= needed + blockSize, qPrintable(u"%1 bytes held for %2"_s.arg(held).arg(info.st_size)));
+}
+
+void ConcatenationRunTest::killedRunLeavesLittleRoomSetAside()
+{
+    // A run killed halfway (a crash, an OOM kill, a power cut) leaves the
+    // destination holding its bytes so far, and not much room besides.
+    struct statfs fileSystem = {};
+    constexpr long kExt4 = 0xEF53;
+    if (::statfs(QFile::encodeName(m_dir->path()).constData(), &fileSystem) != 0 || fileSystem.f_type != kExt4)
+        QSKIP("room is set aside on ext4 only, and the temporary folder is on another file system");
+    constexpr qint64 kSize = 200 * kMiB;
+    if (static_cast<qint64>(fileSystem.f_bavail) * fileSystem.f_bsize < 2 * kSize)
+        QSKIP("no room for a 200 MiB source and its copy");
+
+    // A sparse source: copied, its holes take room like any bytes.
+    const QString source = path(u"big.bin"_s);
+    {
+        QFile file(source);
+        QVERIFY(file.open(QIODevice::WriteOnly) && file.resize(kSize));
+    }
+    const QString destination = path(u"out.bin"_s);
+    FakeForm form;
+    list(form, {source}, destination);
+    form.onProgress = [](Gauge gauge, qint64 value) {
+        if (gauge == Gauge::ProgressioneTotale && value > 0)
+            ::raise(SIGKILL);
+    };
+    static_cast<void>(std::fflush(stdout));
+    const pid_t child = ::fork();
+    QVERIFY(child >= 0);
+    if (child == 0) {
+        static_cast<void>(errorOf([&] { joinFollowingEveryReport(form); }));
+        ::_exit(0);
+    }
+    int status = 0;
+    QCOMPARE(::waitpid(child, &status, 0), child);
+    QVERIFY2(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL, "the run was not killed halfway");
+
+    struct stat info = {};
+    QCOMPARE(::stat(QFile::encodeName(destination).constData(), &info), 0);
+    QVERIFY(info.st_size > 0 && info.st_size < kSize);
+    const qint64 held = qint64 {info.st_blocks} * 512;
+    QVERIFY2(held <= info.st_size + 2 * DestinationFile::kReserveStep,
+             qPrintable(u"%1 bytes held for %2"_s.arg(held).arg(info.st_size)));
 }
 
 QTEST_GUILESS_MAIN(ConcatenationRunTest)
