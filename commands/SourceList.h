@@ -12,6 +12,30 @@ inline constexpr std::array kDependentControls
     = {Control::Elimina,      Control::EliminaTutto, Control::Su, Control::Giu,
        Control::Destinazione, Control::Sfoglia,      Control::Vai};
 
+// Each control's object name in the window's form, the one place it is
+// spelt: the form finds its widgets by it, the fake window and the tests
+// write it.
+constexpr QLatin1StringView controlName(Control control)
+{
+    switch (control) {
+    case Control::Elimina:
+        return QLatin1StringView("Elimina");
+    case Control::EliminaTutto:
+        return QLatin1StringView("EliminaTutto");
+    case Control::Su:
+        return QLatin1StringView("Su");
+    case Control::Giu:
+        return QLatin1StringView("Giu");
+    case Control::Destinazione:
+        return QLatin1StringView("Destinazione");
+    case Control::Sfoglia:
+        return QLatin1StringView("Sfoglia");
+    case Control::Vai:
+        return QLatin1StringView("Vai");
+    }
+    return {};
+}
+
 // What the list commands work on in the window: the source list
 // (ListaFiles), the destination field (Destinazione) and the availability of
 // the dependent controls. The window implements it over its widgets; the

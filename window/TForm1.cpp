@@ -64,8 +64,8 @@ TForm1::TForm1(QWidget *parent)
     // Owned by the window, as its child.
     QList<QAbstractButton *> buttons;
     for (const WindowCommand &command : kWindowCommands)
-        buttons.append(findChild<QAbstractButton *>(QLatin1String(command.button)));
-    new KeyRouter(this, buttons, findChild<QAbstractButton *>(QLatin1String(kCancelButton)));
+        buttons.append(findChild<QAbstractButton *>(command.button));
+    new KeyRouter(this, buttons, findChild<QAbstractButton *>(kCancelButton));
     FormCreate();
     ui->Aggiungi->setFocus();
 }
@@ -105,7 +105,7 @@ void TForm1::applyPictures()
 void TForm1::bindCommands()
 {
     for (const WindowCommand &command : kWindowCommands) {
-        auto *button = findChild<QAbstractButton *>(QLatin1String(command.button));
+        auto *button = findChild<QAbstractButton *>(command.button);
         auto *menuItem = findChild<QAction *>(QLatin1String(command.menuItem));
         Q_ASSERT(button && menuItem);
         if (command.click == WindowCommand::Click::ClosesWindow)
@@ -325,7 +325,7 @@ void TForm1::setDestinationText(const QString &text)
 
 void TForm1::setControlEnabled(Control control, bool enabled)
 {
-    findChild<QWidget *>(QLatin1String(controlName(control)))->setEnabled(enabled);
+    findChild<QWidget *>(controlName(control))->setEnabled(enabled);
 }
 
 TGauge *TForm1::gaugeFor(Gauge gauge) const

@@ -18,43 +18,23 @@ struct WindowCommand
 
     void (TForm1::*run)();
     const char *name;
-    const char *button;
+    QLatin1StringView button;
     const char *menuItem;
     Click click = Click::RunsCommand;
 };
 
 inline constexpr std::array kWindowCommands = {
-    WindowCommand {&TForm1::AggiungiClick, "AggiungiClick", "Aggiungi", "Aggiungi1"},
-    WindowCommand {&TForm1::EliminaClick, "EliminaClick", "Elimina", "Elimina1"},
-    WindowCommand {&TForm1::ChiudiClick, "ChiudiClick", "Chiudi", "Chiudi1", WindowCommand::Click::ClosesWindow},
-    WindowCommand {&TForm1::EliminaTuttoClick, "EliminaTuttoClick", "EliminaTutto", "Eliminatutto1"},
-    WindowCommand {&TForm1::SfogliaClick, "SfogliaClick", "Sfoglia", "Salvaconnome1"},
-    WindowCommand {&TForm1::VaiClick, "VaiClick", "Vai", "Vai1"},
-    WindowCommand {&TForm1::SuClick, "SuClick", "Su", "Spostasu1"},
-    WindowCommand {&TForm1::GiuClick, "GiuClick", "Giu", "Spostagi1"},
+    WindowCommand {&TForm1::AggiungiClick, "AggiungiClick", QLatin1StringView("Aggiungi"), "Aggiungi1"},
+    WindowCommand {&TForm1::EliminaClick, "EliminaClick", controlName(Control::Elimina), "Elimina1"},
+    WindowCommand {&TForm1::ChiudiClick, "ChiudiClick", QLatin1StringView("Chiudi"), "Chiudi1",
+                   WindowCommand::Click::ClosesWindow},
+    WindowCommand {&TForm1::EliminaTuttoClick, "EliminaTuttoClick", controlName(Control::EliminaTutto),
+                   "Eliminatutto1"},
+    WindowCommand {&TForm1::SfogliaClick, "SfogliaClick", controlName(Control::Sfoglia), "Salvaconnome1"},
+    WindowCommand {&TForm1::VaiClick, "VaiClick", controlName(Control::Vai), "Vai1"},
+    WindowCommand {&TForm1::SuClick, "SuClick", controlName(Control::Su), "Spostasu1"},
+    WindowCommand {&TForm1::GiuClick, "GiuClick", controlName(Control::Giu), "Spostagi1"},
 };
 
 // Esc clicks this button while it is available.
-inline constexpr const char *kCancelButton = "Elimina";
-
-// The controls the commands make available and unavailable together, by name.
-inline constexpr const char *controlName(Control control)
-{
-    switch (control) {
-    case Control::Elimina:
-        return "Elimina";
-    case Control::EliminaTutto:
-        return "EliminaTutto";
-    case Control::Su:
-        return "Su";
-    case Control::Giu:
-        return "Giu";
-    case Control::Destinazione:
-        return "Destinazione";
-    case Control::Sfoglia:
-        return "Sfoglia";
-    case Control::Vai:
-        return "Vai";
-    }
-    return "";
-}
+inline constexpr QLatin1StringView kCancelButton = controlName(Control::Elimina);

@@ -16,6 +16,7 @@
 #include <QPushButton>
 #include <QScreen>
 #include <QScrollBar>
+#include <QSet>
 #include <QSettings>
 #include <QShowEvent>
 #include <QSignalBlocker>
@@ -25,6 +26,7 @@
 #include <QWindow>
 
 #include <algorithm>
+#include <iterator>
 
 #include <sys/stat.h>
 #include <unistd.h>
@@ -177,6 +179,12 @@ bool exists(const QString &path)
     return ::stat(FileNames::encode(path).constData(), &info) == 0;
 }
 
+bool isRegularFile(const QString &path)
+{
+    struct stat info = {};
+    return ::stat(FileNames::encode(path).constData(), &info) == 0 && S_ISREG(info.st_mode);
+}
+
 // A confirmed choice moves the current directory to the chosen file's
 // folder, so that a relative name typed afterwards is found beside it.
 // A folder we cannot enter leaves the current directory where it was:
@@ -224,7 +232,7 @@ public:
 
     void accept() override
     {
-        const QStringList selected = selectedFiles();
+        const QStringList selected = chosenFiles();
         // Qt's own dialog opens a folder typed as the name.
         if (isOwnDialog() && selected.size() == 1 && isFolder(selected.constFirst())) {
             QFileDialog::accept();
@@ -263,6 +271,55 @@ protected:
 private:
     // The desktop's dialog stands in for the widgets, which stay off the screen.
     bool isOwnDialog() const { return !testAttribute(Qt::WA_DontShowOnScreen); }
+
+    // Qt's own dialog reads the names typed into its field only while none
+    // of them is in its list: once one is, it hands back the list's
+    // selection, which holds only the names its file type shows. The names
+    // typed are then taken here, in the order typed, those of regular files
+    // alone: a missing one is left out, as the selection leaves it out.
+    QStringList chosenFiles() const
+    {
+        const QStringList selected = selectedFiles();
+        if (!isOwnDialog() || fileMode() != ExistingFiles || selected.isEmpty())
+            return selected;
+        const QStringList typed = typedPaths();
+        const QSet<QString> typedOnes(typed.cbegin(), typed.cend());
+        QSet<QString> listedOnes;
+        listedOnes.reserve(selected.size());
+        for (const QString &path : selected)
+            listedOnes.insert(QDir::cleanPath(path));
+        // Typing selects the names typed that the list shows; the field
+        // filled in from a selection names nothing beyond it.
+        const bool typedBeyondTheList = typedOnes.size() > listedOnes.size() && typedOnes.contains(listedOnes);
+        if (!typedBeyondTheList)
+            return selected;
+        QStringList files;
+        files.reserve(typed.size());
+        std::copy_if(typed.cbegin(), typed.cend(), std::back_inserter(files), isRegularFile);
+        return files;
+    }
+
+    // The names in the file name field, each in quotes as Qt reads several,
+    // as paths in the folder shown; a name of the home folder's ("~/...")
+    // in it, when the folder shown has no such name.
+    QStringList typedPaths() const
+    {
+        const auto *field = findChild<QLineEdit *>(QStringLiteral("fileNameEdit"));
+        const QString text = field ? field->text() : QString();
+        if (!text.contains(QLatin1Char('"')))
+            return {};
+        const QDir folder(directory().absolutePath());
+        const QStringList parts = text.split(QLatin1Char('"'));
+        QStringList paths;
+        // Odd parts are the names, even ones what stands between them.
+        for (qsizetype i = 1; i < parts.size(); i += 2) {
+            QString path = folder.absoluteFilePath(parts.at(i));
+            if (!exists(path) && (parts.at(i) == QLatin1String("~") || parts.at(i).startsWith(QLatin1String("~/"))))
+                path = QDir::homePath() + parts.at(i).mid(1);
+            paths.append(QDir::cleanPath(path));
+        }
+        return paths;
+    }
 
     bool acceptable(const QStringList &choice)
     {

@@ -8,27 +8,6 @@ FakeForm::FakeForm()
         enabled[control] = false;
 }
 
-QString controlName(Control control)
-{
-    switch (control) {
-    case Control::Elimina:
-        return QStringLiteral("Elimina");
-    case Control::EliminaTutto:
-        return QStringLiteral("EliminaTutto");
-    case Control::Su:
-        return QStringLiteral("Su");
-    case Control::Giu:
-        return QStringLiteral("Giu");
-    case Control::Destinazione:
-        return QStringLiteral("Destinazione");
-    case Control::Sfoglia:
-        return QStringLiteral("Sfoglia");
-    case Control::Vai:
-        return QStringLiteral("Vai");
-    }
-    return {};
-}
-
 void FakeForm::checkIndex(int index) const
 {
     if (index < 0 || index >= entries.size())

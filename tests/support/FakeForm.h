@@ -76,8 +76,6 @@ private:
     void checkIndex(int index) const;
 };
 
-QString controlName(Control control);
-
 // The text a gauge shows for its values: the whole percentage and "%".
 QString gaugeText(const GaugeValue &gauge);
 

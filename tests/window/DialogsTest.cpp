@@ -1,7 +1,8 @@
 // The program's boxes and file dialogs, on the real window with Qt's own
 // dialog: the file types (turned into Qt's name filters, offered text first),
 // what a person typing into the dialog gets (a folder typed opens it, a
-// missing file is refused, the extension added, the replace question, the
+// missing file is refused, several names typed are added whether the file
+// type shows them or not, the extension added, the replace question, the
 // missing folder) and where the current directory is afterwards; the
 // folder the dialog opens on; the side bar and the columns shown whole;
 // Ctrl+A on many files.
@@ -294,6 +295,8 @@ private Q_SLOTS:
     void dialogOffersTextFilesFirst_data();
     void dialogOffersTextFilesFirst();
     void aggiungiTakesExistingFilesFromTheFolderTypedIn();
+    void aggiungiTakesEveryNameTyped_data();
+    void aggiungiTakesEveryNameTyped();
     void sfogliaFillsInTheDestination_data();
     void sfogliaFillsInTheDestination();
     void dialogOpensOnTheFolderItShows();
@@ -579,6 +582,73 @@ void DialogsTest::aggiungiTakesExistingFilesFromTheFolderTypedIn()
     QCOMPARE(canonical(form.entry(1)), canonical(first));
     QVERIFY(m_window->child(QStringLiteral("Vai"))->isEnabled());
     QCOMPARE(canonical(QDir::currentPath()), other);
+}
+
+void DialogsTest::aggiungiTakesEveryNameTyped_data()
+{
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<QStringList>("added");
+    QTest::addColumn<QString>("boxMentions");
+
+    // The folder holds a.txt, b.txt, notes.md and photo.jpg; the dialog
+    // shows the text files.
+    QTest::newRow("a text file and two others")
+        << QStringLiteral("\"a.txt\" \"notes.md\" \"photo.jpg\"")
+        << QStringList {QStringLiteral("a.txt"), QStringLiteral("notes.md"), QStringLiteral("photo.jpg")} << QString();
+    QTest::newRow("two others first, then a text file")
+        << QStringLiteral("\"photo.jpg\" \"notes.md\" \"b.txt\"")
+        << QStringList {QStringLiteral("photo.jpg"), QStringLiteral("notes.md"), QStringLiteral("b.txt")} << QString();
+    QTest::newRow("only files the dialog does not show")
+        << QStringLiteral("\"photo.jpg\" \"notes.md\"")
+        << QStringList {QStringLiteral("photo.jpg"), QStringLiteral("notes.md")} << QString();
+    QTest::newRow("one file the dialog does not show")
+        << QStringLiteral("notes.md") << QStringList {QStringLiteral("notes.md")} << QString();
+    QTest::newRow("a missing name among text files")
+        << QStringLiteral("\"a.txt\" \"manca.txt\" \"b.txt\"")
+        << QStringList {QStringLiteral("a.txt"), QStringLiteral("b.txt")} << QString();
+    QTest::newRow("a missing name beside a text file and another")
+        << QStringLiteral("\"a.txt\" \"manca.txt\" \"notes.md\"")
+        << QStringList {QStringLiteral("a.txt"), QStringLiteral("notes.md")} << QString();
+    QTest::newRow("a missing name among files the dialog does not show")
+        << QStringLiteral("\"notes.md\" \"manca.txt\"") << QStringList() << QStringLiteral("manca.txt");
+}
+
+void DialogsTest::aggiungiTakesEveryNameTyped()
+{
+    QFETCH(QString, typed);
+    QFETCH(QStringList, added);
+    QFETCH(QString, boxMentions);
+
+    for (const char *name : {"a.txt", "b.txt", "notes.md", "photo.jpg"})
+        QVERIFY(touch(m_startFolder->filePath(QString::fromUtf8(name))));
+
+    bool typedIn = false;
+    bool openAfter = false;
+    BoxAnswer box(QMessageBox::Ok);
+    ModalAnswer<QFileDialog> answer([&](QFileDialog *dialog) {
+        // Typed once the person sees the text files listed.
+        (void)listOf(dialog, 2);
+        typedIn = typeAndEnter(dialog, typed);
+        openAfter = dialog->isVisible();
+        if (openAfter)
+            dialog->reject();
+    });
+
+    m_window->child<QAction>(QStringLiteral("Aggiungi1"))->trigger();
+
+    QVERIFY(answer.shown());
+    QVERIFY2(typedIn, "not Qt's own dialog");
+    QCOMPARE(box.texts.size(), boxMentions.isEmpty() ? 0 : 1);
+    QVERIFY2(box.texts.join(QLatin1Char('\n')).contains(boxMentions), qPrintable(box.texts.join(QLatin1Char('\n'))));
+    QCOMPARE(openAfter, added.isEmpty());
+    const TForm1 &form = m_window->form();
+    QStringList entries;
+    for (int i = 0; i < form.entryCount(); ++i)
+        entries.append(canonical(form.entry(i)));
+    QStringList expected;
+    for (const QString &name : std::as_const(added))
+        expected.append(canonical(m_startFolder->filePath(name)));
+    QCOMPARE(entries, expected);
 }
 
 void DialogsTest::sfogliaFillsInTheDestination_data()

@@ -38,7 +38,7 @@ const QString kClipboardText = QStringLiteral("appunti di prima");
 QString commandOf(const QString &trigger)
 {
     for (const WindowCommand &command : kWindowCommands) {
-        if (trigger == QLatin1String(command.button) || trigger == QLatin1String(command.menuItem))
+        if (trigger == command.button || trigger == QLatin1String(command.menuItem))
             return QLatin1String(command.name);
     }
     return QStringLiteral("unknown trigger ") + trigger;
