@@ -141,6 +141,7 @@ std::optional<QString> recover(const QString &pathFromQt)
                                              : folder;
             const std::unique_ptr<DIR, int (*)(DIR *)> dir(::opendir(listed.constData()), &::closedir);
             int matches = 0;
+            // NOLINTNEXTLINE(concurrency-mt-unsafe): the stream is this call's own
             while (const dirent *entry = dir ? ::readdir(dir.get()) : nullptr) {
                 const QByteArray candidate(entry->d_name);
                 if (QString::fromUtf8(candidate) == component) {
