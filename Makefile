@@ -11,7 +11,7 @@ DEPS = ./scripts/install-deps
 # On a Wayland desktop the program runs natively, with Qt's Wayland plugin.
 RUN_DEPS = build run $(if $(WAYLAND_DISPLAY),wayland)
 
-.PHONY: all deps build build-release build-program run screenshot test test-asan bench bench-list install package check-package format format-check tidy clean
+.PHONY: all deps build build-release build-program run screenshot test test-asan test-tsan bench bench-list install package check-package format format-check tidy clean
 
 all: build
 
@@ -58,6 +58,13 @@ test-asan:
 	cmake --preset asan -DGRELISTO_WERROR=$(WERROR) >/dev/null
 	cmake --build --preset asan -j $(JOBS)
 	ctest --preset asan -j $(JOBS)
+
+# The tests of the join and the commands under ThreadSanitizer.
+test-tsan:
+	@$(DEPS) build run test
+	cmake --preset tsan -DGRELISTO_WERROR=$(WERROR) >/dev/null
+	cmake --build --preset tsan -j $(JOBS)
+	setarch -R ctest --preset tsan -j $(JOBS)
 
 bench:
 	@$(DEPS) build run bench

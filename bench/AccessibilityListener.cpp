@@ -18,7 +18,9 @@
 #include <QSocketNotifier>
 
 #include <csignal>
+
 #include <cstdio>
+#include <pthread.h>
 
 #include <sys/signalfd.h>
 #include <unistd.h>
@@ -58,7 +60,7 @@ int main(int argc, char *argv[])
     sigemptyset(&ending);
     sigaddset(&ending, SIGTERM);
     sigaddset(&ending, SIGINT);
-    if (sigprocmask(SIG_BLOCK, &ending, nullptr) != 0)
+    if (pthread_sigmask(SIG_BLOCK, &ending, nullptr) != 0)
         return 2;
     const int signals = signalfd(-1, &ending, SFD_CLOEXEC);
     if (signals < 0)

@@ -22,6 +22,11 @@ if(GRELISTO_SANITIZE)
     target_link_options(grelisto_options INTERFACE -fsanitize=address,undefined)
 endif()
 
+if(GRELISTO_TSAN)
+    target_compile_options(grelisto_options INTERFACE -fsanitize=thread -fno-omit-frame-pointer)
+    target_link_options(grelisto_options INTERFACE -fsanitize=thread)
+endif()
+
 # Hardening, as Debian builds its packages.
 if(GRELISTO_HARDEN)
     target_compile_options(grelisto_options INTERFACE

@@ -22,6 +22,7 @@ rlim_t openNow()
     if (!folder)
         return 0;
     rlim_t count = 0;
+    // NOLINTNEXTLINE(concurrency-mt-unsafe): the stream is this call's own
     while (const dirent *entry = ::readdir(folder)) {
         if (entry->d_name[0] != '.')
             ++count;

@@ -126,6 +126,7 @@ ListedNames::Listing &ListedNames::listing(const QByteArray &folder)
         return listed;
     listed.read = true;
     const std::unique_ptr<DIR, int (*)(DIR *)> dir(::opendir(folder.constData()), &::closedir);
+    // NOLINTNEXTLINE(concurrency-mt-unsafe): the stream is this call's own
     while (const dirent *entry = dir ? ::readdir(dir.get()) : nullptr) {
         const QByteArray name(entry->d_name);
         if (name != "." && name != "..")

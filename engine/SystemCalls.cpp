@@ -4,6 +4,7 @@
 
 #include <cerrno>
 #include <cstring>
+#include <system_error>
 
 #include <fcntl.h>
 #include <unistd.h>
@@ -61,7 +62,7 @@ bool lockWholeFile(int fd, short type)
 void logFailure(const char *call, const QString &path)
 {
     const int error = errno;
-    qWarning().noquote() << call << path << ":" << QString::fromLocal8Bit(std::strerror(error));
+    qWarning().noquote() << call << path << ":" << QString::fromStdString(std::generic_category().message(error));
 }
 
 } // namespace SystemCalls

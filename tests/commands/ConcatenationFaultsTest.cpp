@@ -106,6 +106,7 @@ void ConcatenationFaultsTest::fileSizeLimitStopsTheJoin_data()
 
 void ConcatenationFaultsTest::fileSizeLimitStopsTheJoin()
 {
+    SKIP_JOINS_IN_A_CHILD_UNDER_TSAN();
     QFETCH(QList<qint64>, sizes);
     QFETCH(qint64, limit);
 
@@ -164,6 +165,7 @@ void ConcatenationFaultsTest::fullDiskStopsTheJoin_data()
 
 void ConcatenationFaultsTest::fullDiskStopsTheJoin()
 {
+    SKIP_JOINS_IN_A_CHILD_UNDER_TSAN();
     QFETCH(qint64, firstSize);
 
     const QByteArray first = TestFiles::pattern(firstSize, 1);
@@ -207,6 +209,7 @@ void ConcatenationFaultsTest::fullDiskStopsTheJoin()
 
 void ConcatenationFaultsTest::threeGiBSourceIsJoined()
 {
+    SKIP_JOINS_IN_A_CHILD_UNDER_TSAN();
     const qint64 bigSize = 3 * kGiB + 7;
     const QByteArray small = TestFiles::pattern(1000, 2);
     const qint64 total = bigSize + small.size();

@@ -3,6 +3,7 @@
 // only while it is still the run's own; and a run of more sources than it
 // may keep open reopens the rest, each still the file it measured.
 
+#include "ChildRun.h"
 #include "CommandErrors.h"
 #include "ConcatenationRun.h"
 #include "DestinationFile.h"
@@ -340,6 +341,7 @@ void ConcatenationPathsTest::sourcesBeyondTheDescriptorLimitAreReopened_data()
 
 void ConcatenationPathsTest::sourcesBeyondTheDescriptorLimitAreReopened()
 {
+    SKIP_JOINS_IN_A_CHILD_UNDER_TSAN();
     QFETCH(int, changed);
     QFETCH(QString, error);
 
@@ -387,6 +389,7 @@ void ConcatenationPathsTest::sourcesBeyondTheDescriptorLimitAreCheckedFirst_data
 
 void ConcatenationPathsTest::sourcesBeyondTheDescriptorLimitAreCheckedFirst()
 {
+    SKIP_JOINS_IN_A_CHILD_UNDER_TSAN();
     QFETCH(int, index);
     QFETCH(Obstacle, obstacle);
 
@@ -423,6 +426,7 @@ void ConcatenationPathsTest::sourcesBeyondTheDescriptorLimitAreCheckedFirst()
 
 void ConcatenationPathsTest::fifoSwappedInForASourceLetGoIsNeverOpened()
 {
+    SKIP_JOINS_IN_A_CHILD_UNDER_TSAN();
     // A source the sizing pass let go is opened again at its turn: by then
     // its path names a FIFO, a writer waiting at its other end.
     const QString fifo = path(u"fifo"_s);
@@ -452,6 +456,7 @@ void ConcatenationPathsTest::fifoSwappedInForASourceLetGoIsNeverOpened()
 
 void ConcatenationPathsTest::inheritedDescriptorsLeaveTheJoinRoom()
 {
+    SKIP_JOINS_IN_A_CHILD_UNDER_TSAN();
     // Started with many descriptors open, as a launcher may leave them: the
     // join keeps open only what the limit leaves beside them.
     FakeForm form;

@@ -162,6 +162,7 @@ void StickJoinTest::anotherSpellingOfASourceIsRefused_data()
 
 void StickJoinTest::anotherSpellingOfASourceIsRefused()
 {
+    SKIP_JOINS_IN_A_CHILD_UNDER_TSAN();
     QFETCH(TestStick::Kind, kind);
     QFETCH(StickFiles, files);
     QFETCH(QStringList, sources);
@@ -219,6 +220,7 @@ void StickJoinTest::namesThatDifferInCaseJoin_data()
 
 void StickJoinTest::namesThatDifferInCaseJoin()
 {
+    SKIP_JOINS_IN_A_CHILD_UNDER_TSAN();
     QFETCH(bool, onStick);
 
     const QByteArray lower = TestFiles::pattern(70000, 1);
@@ -282,6 +284,7 @@ void StickJoinTest::pulledStickEndsInAnError_data()
 
 void StickJoinTest::pulledStickEndsInAnError()
 {
+    SKIP_JOINS_IN_A_CHILD_UNDER_TSAN();
     QFETCH(TestStick::Kind, kind);
     QFETCH(QString, how);
     QFETCH(bool, duringTheWait);
@@ -344,6 +347,7 @@ void StickJoinTest::onlyDetachableMediaAreWaitedFor_data()
 
 void StickJoinTest::onlyDetachableMediaAreWaitedFor()
 {
+    SKIP_JOINS_IN_A_CHILD_UNDER_TSAN();
     QFETCH(bool, onStick);
     QFETCH(TestStick::Kind, kind);
 

@@ -41,6 +41,7 @@ QSet<QByteArray> rawNames(const QByteArray &folder)
 {
     QSet<QByteArray> names;
     const std::unique_ptr<DIR, int (*)(DIR *)> dir(::opendir(folder.constData()), &::closedir);
+    // NOLINTNEXTLINE(concurrency-mt-unsafe): the stream is this call's own
     while (const dirent *entry = dir ? ::readdir(dir.get()) : nullptr) {
         const QByteArray name(entry->d_name);
         if (name != "." && name != "..")

@@ -16,6 +16,7 @@
 #include <cstdio>
 #include <cstring>
 #include <exception>
+#include <system_error>
 
 #include <fcntl.h>
 #include <sched.h>
@@ -90,12 +91,12 @@ ChildReport inChild(const std::function<ChildReport()> &body)
 {
     int pipeEnds[2];
     if (::pipe2(pipeEnds, O_CLOEXEC) != 0)
-        qFatal("pipe2: %s", std::strerror(errno));
+        qFatal("pipe2: %s", std::generic_category().message(errno).c_str());
     static_cast<void>(std::fflush(stdout));
     static_cast<void>(std::fflush(stderr));
     const pid_t child = ::fork();
     if (child < 0)
-        qFatal("fork: %s", std::strerror(errno));
+        qFatal("fork: %s", std::generic_category().message(errno).c_str());
     if (child == 0) {
         // A parent stopped by its watchdog takes its child along.
         ::prctl(PR_SET_PDEATHSIG, SIGKILL);
@@ -133,7 +134,7 @@ ChildReport inChild(const std::function<ChildReport()> &body)
     if (WIFSIGNALED(status)) {
         report.error = QStringLiteral("child killed by signal %1 (%2)")
                            .arg(WTERMSIG(status))
-                           .arg(QString::fromUtf8(::strsignal(WTERMSIG(status))));
+                           .arg(QString::fromUtf8(::sigdescr_np(WTERMSIG(status))));
     } else if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) {
         report.error = QStringLiteral("child exited with status %1").arg(WEXITSTATUS(status));
     } else {
@@ -145,7 +146,8 @@ ChildReport inChild(const std::function<ChildReport()> &body)
 
 QString systemError(const char *what)
 {
-    return QStringLiteral("%1: %2").arg(QString::fromUtf8(what), QString::fromUtf8(std::strerror(errno)));
+    return QStringLiteral("%1: %2").arg(QString::fromUtf8(what),
+                                        QString::fromStdString(std::generic_category().message(errno)));
 }
 
 QString enterOwnMountNamespace()

@@ -58,3 +58,12 @@ QString enterOwnMountNamespace();
 
 // Whether enterOwnMountNamespace() kept the real ids.
 bool mountsAsRoot();
+
+// ThreadSanitizer can't follow threads started in a child forked from a
+// process that has threads (Qt Test's watchdog is one): a test that joins
+// in such a child skips under it, and runs in every other build.
+#ifdef __SANITIZE_THREAD__
+#define SKIP_JOINS_IN_A_CHILD_UNDER_TSAN() QSKIP("ThreadSanitizer can't follow the threads of a forked child")
+#else
+#define SKIP_JOINS_IN_A_CHILD_UNDER_TSAN() static_cast<void>(0)
+#endif

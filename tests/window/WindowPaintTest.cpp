@@ -211,7 +211,7 @@ void WindowPaintTest::totalGaugeReachesTheScreenDuringTheJoin()
     // Some paint came while the copy was half done.
     const qint64 totalSize = kSourceSize * kSources;
     QVERIFY(!paintsInRun.isEmpty());
-    const bool paintedMidway = std::any_of(paintsInRun.cbegin(), paintsInRun.cend(), [totalSize](const GaugePaint &p) {
+    const bool paintedMidway = std::any_of(paintsInRun.cbegin(), paintsInRun.cend(), [](const GaugePaint &p) {
         return p.maxValue == totalSize && p.progress > 0 && p.progress < totalSize;
     });
     QVERIFY2(paintedMidway, qPrintable(QStringLiteral("%1 paints, none midway").arg(paintsInRun.size())));
