@@ -55,6 +55,7 @@ RunOnDesktop::RunOnDesktop(QWidget &window, TGauge &current, TGauge &total, Dock
     , m_total(total)
     , m_dock(&dock)
     , m_boxes(*this, desktop)
+    , m_endNotice(window)
 { }
 
 void RunOnDesktop::setDock(DockProgress &dock)
@@ -152,6 +153,7 @@ void RunOnDesktop::end()
     m_dockShown = false;
     // Does nothing while the window is the active one.
     QApplication::alert(&m_window);
+    m_endNotice.runEnded();
 }
 
 bool RunOnDesktop::keepCloseRequest()
@@ -188,12 +190,14 @@ void RunOnDesktop::Boxes::beep()
 void RunOnDesktop::Boxes::messageBox(const QString &text)
 {
     m_run.end();
+    m_run.m_endNotice.boxShown(text);
     m_target->messageBox(text);
 }
 
 void RunOnDesktop::Boxes::errorBox(const QString &text)
 {
     m_run.end();
+    m_run.m_endNotice.boxShown(text);
     m_target->errorBox(text);
 }
 

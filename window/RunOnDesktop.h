@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Desktop.h"
+#include "RunEndNotice.h"
 
 #include <QElapsedTimer>
 #include <QObject>
@@ -23,7 +24,8 @@ class TGauge;
 // out once the run and its box are over. The dock shows the run's progress a
 // few times a second, from a quarter of a second in, and loses it when the
 // run ends; then a window that is not the active one asks for attention, so
-// that the box that follows is seen.
+// that the box that follows is seen, and the box's text goes out as a
+// desktop notification too (RunEndNotice).
 //
 // A run ends with the first thing it tells the person, its beep or a box (the
 // desktop() below sees them), or else with its scope.
@@ -37,6 +39,8 @@ public:
     // Where the dock's progress and the boxes go.
     void setDock(DockProgress &dock);
     void setDesktop(Desktop &desktop);
+    // Where the end of a run the person did not see is told; see RunEndNotice.
+    void setNotifier(Notifier *notifier) { m_endNotice.setNotifier(notifier); }
     // Runs after each report of a run, before anything else; see TForm1.
     void setReportHook(std::function<void()> hook);
 
@@ -104,6 +108,7 @@ private:
     TGauge &m_total;
     DockProgress *m_dock;
     Boxes m_boxes;
+    RunEndNotice m_endNotice;
     std::function<void()> m_reportHook;
 
     bool m_underway = false;

@@ -189,6 +189,11 @@ void TForm1::setDock(DockProgress *dock)
     m_run->setDock(dock ? *dock : m_ownDock);
 }
 
+void TForm1::setNotifier(Notifier *notifier)
+{
+    m_run->setNotifier(notifier);
+}
+
 void TForm1::setReportHook(std::function<void()> hook)
 {
     m_run->setReportHook(std::move(hook));

@@ -13,6 +13,7 @@
 #include <memory>
 
 class QAbstractButton;
+class Notifier;
 class QAction;
 class RunOnDesktop;
 class TGauge;
@@ -60,6 +61,9 @@ public:
     // Replaces where the run's progress goes on the dock; nullptr brings back
     // the launcher entry on the session bus.
     void setDock(DockProgress *dock);
+    // Replaces where the end of a join the person did not see is told;
+    // nullptr brings back the desktop's notifications.
+    void setNotifier(Notifier *notifier);
     // Runs `hook` after each report of a join (a block copied, a source
     // begun), before the window lets the window system's traffic through.
     // Tests slow a join with it as a slow device would; an empty function
