@@ -4,6 +4,7 @@
 #include "BlockSizer.h"
 #include "DescriptorAllowance.h"
 #include "DestinationFile.h"
+#include "DestinationRoom.h"
 #include "Exception.h"
 #include "OpenAhead.h"
 #include "SizingPass.h"
@@ -12,6 +13,7 @@
 
 #include <algorithm>
 #include <limits>
+#include <optional>
 #include <vector>
 
 namespace {
@@ -75,6 +77,10 @@ void joinFiles(const QStringList &sources, const QString &destinationPath, JoinO
             if (__builtin_add_overflow(total, source.measuredSize(), &total))
                 total = std::numeric_limits<qint64>::max();
         }
+        // A join that can't fit is refused now, rather than part way with
+        // the destination emptied.
+        if (const std::optional<QString> refused = DestinationRoom::refusal(destination.descriptor(), total))
+            throw Exception(*refused);
         destination.truncate();
     } catch (...) {
         destination.discard();

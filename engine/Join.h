@@ -8,8 +8,10 @@
 // Writes `destination` as the bytes of every source, one after the other in
 // list order, with nothing added, and tells `observer` as it goes.
 //
-// Every source is looked at, opened (proved readable) and measured before
-// the destination changes: until then, a failure leaves it as it was found.
+// Every source is looked at, opened (proved readable) and measured, and the
+// join is refused if the destination can't hold it (DestinationRoom),
+// before the destination changes: until then, a failure leaves it as it
+// was found.
 // Every failure throws Exception with the message the user sees.
 //
 // One rule for a source that changes: each is copied at the size it has as

@@ -55,6 +55,7 @@ RunOnDesktop::RunOnDesktop(QWidget &window, TGauge &current, TGauge &total, Dock
     , m_total(total)
     , m_dock(&dock)
     , m_boxes(*this, desktop)
+    , m_endNotice(window)
 {
     m_dockTimer.setInterval(kDockIntervalMilliseconds);
     connect(&m_dockTimer, &QTimer::timeout, this, &RunOnDesktop::updateDock);
@@ -116,6 +117,7 @@ void RunOnDesktop::end()
     m_dockShown = false;
     // Does nothing while the window is the active one.
     QApplication::alert(&m_window);
+    m_endNotice.runEnded();
 }
 
 bool RunOnDesktop::keepCloseRequest()
@@ -152,12 +154,14 @@ void RunOnDesktop::Boxes::beep()
 void RunOnDesktop::Boxes::messageBox(const QString &text)
 {
     m_run.end();
+    m_run.m_endNotice.boxShown(text);
     m_target->messageBox(text);
 }
 
 void RunOnDesktop::Boxes::errorBox(const QString &text)
 {
     m_run.end();
+    m_run.m_endNotice.boxShown(text);
     m_target->errorBox(text);
 }
 

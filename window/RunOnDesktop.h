@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Desktop.h"
+#include "RunEndNotice.h"
 
 #include <QObject>
 #include <QTimer>
@@ -21,7 +22,8 @@ class TGauge;
 // the run and its box are over. The dock shows the run's progress a few
 // times a second, from a quarter of a second in, and loses it when the run
 // ends; then a window that is not the active one asks for attention, so that
-// the box that follows is seen.
+// the box that follows is seen, and the box's text goes out as a desktop
+// notification too (RunEndNotice).
 //
 // A run ends with the first thing it tells the person, its beep or a box (the
 // desktop() below sees them), or else with its scope.
@@ -35,6 +37,8 @@ public:
     // Where the dock's progress and the boxes go.
     void setDock(DockProgress &dock);
     void setDesktop(Desktop &desktop);
+    // Where the end of a run the person did not see is told; see RunEndNotice.
+    void setNotifier(Notifier *notifier) { m_endNotice.setNotifier(notifier); }
 
     // The desktop as the commands see it: the one given, with the end of the
     // run noted before its beep or box.
@@ -95,6 +99,7 @@ private:
     TGauge &m_total;
     DockProgress *m_dock;
     Boxes m_boxes;
+    RunEndNotice m_endNotice;
 
     bool m_underway = false;
     bool m_closeRequested = false;

@@ -189,6 +189,11 @@ void TForm1::setDock(DockProgress *dock)
     m_run->setDock(dock ? *dock : m_ownDock);
 }
 
+void TForm1::setNotifier(Notifier *notifier)
+{
+    m_run->setNotifier(notifier);
+}
+
 // Commands
 
 void TForm1::FormCreate()

@@ -13,6 +13,7 @@
 #include <memory>
 
 class QAbstractButton;
+class Notifier;
 class QAction;
 class RunOnDesktop;
 class TGauge;
@@ -60,6 +61,10 @@ public:
     // Replaces where the run's progress goes on the dock; nullptr brings back
     // the launcher entry on the session bus.
     void setDock(DockProgress *dock);
+    // Replaces where the end of a join the person did not see is told;
+    // nullptr brings back the desktop's notifications.
+    void setNotifier(Notifier *notifier);
+
     // SourceList.
     int entryCount() const override;
     QString entry(int index) const override;

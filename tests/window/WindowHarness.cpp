@@ -11,6 +11,7 @@ WindowHarness::WindowHarness()
 
 WindowHarness::~WindowHarness()
 {
+    m_other.reset();
     // The window goes before the dialogs it points to.
     m_form.reset();
 }
@@ -35,6 +36,18 @@ bool WindowHarness::showActive()
     m_form->activateWindow();
     QApplication::setActiveWindow(m_form.get());
     return QTest::qWaitForWindowActive(m_form.get());
+}
+
+bool WindowHarness::putAnotherWindowOver()
+{
+    if (!m_other) {
+        m_other = std::make_unique<QWidget>();
+        m_other->resize(200, 100);
+        m_other->show();
+    }
+    m_other->activateWindow();
+    QApplication::setActiveWindow(m_other.get());
+    return QTest::qWaitForWindowActive(m_other.get()) && !m_form->isActiveWindow();
 }
 
 void WindowHarness::addFiles(const QStringList &files)

@@ -36,6 +36,11 @@ public:
     // on the screen.
     [[nodiscard]] bool showExposed();
 
+    // Shows another window over the shown one and waits until it is the
+    // active one, this window no longer. False when it never becomes so.
+    [[nodiscard]] bool putAnotherWindowOver();
+    QWidget *otherWindow() const { return m_other.get(); }
+
     // Runs Aggiungi once, with the open dialog answering `files`.
     void addFiles(const QStringList &files);
 
@@ -47,4 +52,5 @@ public:
 
 private:
     std::unique_ptr<TForm1> m_form;
+    std::unique_ptr<QWidget> m_other;
 };

@@ -1,0 +1,78 @@
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+
+#include <optional>
+
+#include <sys/types.h>
+
+// Whether a join can fit its destination, asked once the destination is open
+// and locked and the sources are measured, before it is truncated: a join
+// that cannot fit is refused while nothing has changed on disk, instead of
+// failing part way with the destination emptied.
+//
+// Two things are checked, each only where the file system lets us know it for
+// certain, so that a join that would fit is never refused:
+//
+// - The largest file the file system can hold. FAT keeps a file's size in 32
+//   bits: 4 GiB less a byte, through the kernel's vfat or msdos and through
+//   fusefat alike. exFAT has no such limit, nor has any other file system a
+//   join could reach.
+// - The room: the free space (the blocks free to anyone, or to root those
+//   reserved for root too) and the blocks the old destination gives back as
+//   it is truncated. That figure is exact on
+//     ext2/3/4, tmpfs, the kernel's vfat, msdos and exfat, and FAT served
+//     through FUSE by fusefat, which counts clusters as the kernel does;
+//   and not exact, so never grounds for a refusal, on
+//     btrfs, xfs, ocfs2, bcachefs and any file system that may clone a
+//     source's extents into the destination (copy_file_range does where it
+//     can), so that the join takes less than its size;
+//     btrfs, zfs, f2fs, ntfs3 and the others that may compress what they
+//     write;
+//     network shares (NFS, SMB/CIFS, Ceph, 9P, AFS, Coda, sshfs), whose free
+//     space is the server's estimate, shared with its other clients;
+//     every other FUSE file system and anything else not named here, whose
+//     figures are whatever their driver makes of them (exfat-fuse counts
+//     exactly, but it mounts as a bare "fuseblk", as ntfs-3g does).
+//   The old destination's blocks count only when no other name holds them
+//   (a hard link keeps them after the truncation). A file system that
+//   reports no blocks at all (a tmpfs without a size) has no room to judge.
+namespace DestinationRoom {
+
+// The largest file FAT holds: its size field has 32 bits.
+constexpr qint64 kFatLargestFile = 4294967295;
+
+// What a file system tells for certain.
+struct Rules
+{
+    // The largest file it holds; 0 for no limit a join could reach.
+    qint64 largestFile = 0;
+    // Whether its free space and a file's allocated blocks are the room a
+    // join certainly has.
+    bool exactRoom = false;
+};
+
+// The rules of the file system with the magic number statfs() gives
+// (f_type), and for a FUSE one the type /proc/self/mountinfo gives it
+// ("fuse.fusefat").
+Rules rulesFor(qint64 magic, const QByteArray &mountType);
+
+// The type of the file system mounted from device `device` (stat's st_dev),
+// as the text of /proc/self/mountinfo, `mountinfo`, names it; empty when no
+// mount is from that device.
+QByteArray mountType(const QByteArray &mountinfo, dev_t device);
+
+// The refusal of a join of `total` bytes under `rules`, with `room` the room
+// it certainly has, or nothing when that is not known; nothing when it may
+// fit.
+std::optional<QString> refusal(const Rules &rules, qint64 total, std::optional<qint64> room);
+
+// The whole judgment for the open destination `destinationFd` (a file just
+// made empty or an existing one, not yet truncated) and a join of the
+// sources' `total` bytes, on the running system: the message to refuse the
+// join with, in the program's words and without a full stop, or nothing. A
+// figure that can't be read refuses nothing.
+std::optional<QString> refusal(int destinationFd, qint64 total);
+
+} // namespace DestinationRoom

@@ -1,0 +1,310 @@
+// A join that cannot fit its destination is refused before anything is
+// touched, and only then: past FAT's largest file, or past the room a file
+// system certainly has, free space and the old destination's blocks
+// together; never where extents may be shared or data compressed, nor on a
+// network share, where the figures do not bound what the join takes.
+
+#include "DestinationRoom.h"
+#include "ChildRun.h"
+#include "TestFiles.h"
+#include "TestStick.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <fcntl.h>
+#include <sys/mount.h>
+#include <sys/sysmacros.h>
+#include <unistd.h>
+
+namespace {
+
+using DestinationRoom::kFatLargestFile;
+using DestinationRoom::Rules;
+
+const QString kTooLargeForFat = QStringLiteral("Il file di destinazione non può superare 4 GB su questo disco");
+const QString kNoRoom = QStringLiteral("Non c'è abbastanza spazio sul disco di destinazione");
+constexpr qint64 kKiB = 1024;
+constexpr qint64 kGiB = kKiB * kKiB * kKiB;
+// The size of the test's tmpfs, and its blocks.
+constexpr qint64 kTmpfsSize = 1024 * kKiB;
+constexpr qint64 kPage = 4 * kKiB;
+
+const Rules kExact {0, true};
+const Rules kFat {kFatLargestFile, true};
+const Rules kNotExact {0, false};
+
+// The refusal's text, or "none".
+QString describe(const std::optional<QString> &refusal)
+{
+    return refusal.value_or(QStringLiteral("none"));
+}
+
+// Opens `path` as the join opens its destination: made if missing, not
+// truncated.
+int openDestination(const QString &path)
+{
+    return ::open(QFile::encodeName(path).constData(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
+}
+
+} // namespace
+
+Q_DECLARE_METATYPE(Rules)
+Q_DECLARE_METATYPE(TestStick::Kind)
+
+class DestinationRoomTest final : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void init();
+    void cleanup();
+
+    void rulesByFileSystem_data();
+    void rulesByFileSystem();
+    void mountTypeByDevice_data();
+    void mountTypeByDevice();
+    void refusalByFigures_data();
+    void refusalByFigures();
+    void roomOnATmpfs_data();
+    void roomOnATmpfs();
+    void largestFileOnAStick_data();
+    void largestFileOnAStick();
+
+private:
+    std::unique_ptr<QTemporaryDir> m_dir;
+};
+
+void DestinationRoomTest::init()
+{
+    m_dir = std::make_unique<QTemporaryDir>();
+    QVERIFY(m_dir->isValid());
+}
+
+void DestinationRoomTest::cleanup()
+{
+    m_dir.reset();
+}
+
+void DestinationRoomTest::rulesByFileSystem_data()
+{
+    QTest::addColumn<qint64>("magic");
+    QTest::addColumn<QByteArray>("mountType");
+    QTest::addColumn<Rules>("rules");
+
+    constexpr qint64 fuse = 0x65735546;
+    QTest::newRow("ext4") << qint64 {0xEF53} << QByteArray("ext4") << kExact;
+    QTest::newRow("tmpfs") << qint64 {0x01021994} << QByteArray("tmpfs") << kExact;
+    QTest::newRow("kernel vfat") << qint64 {0x4d44} << QByteArray("vfat") << kFat;
+    QTest::newRow("kernel msdos") << qint64 {0x4d44} << QByteArray("msdos") << kFat;
+    QTest::newRow("kernel exfat") << qint64 {0x2011BAB0} << QByteArray("exfat") << kExact;
+    QTest::newRow("fusefat") << fuse << QByteArray("fuse.fusefat") << kFat;
+    QTest::newRow("fusefat on a block device") << fuse << QByteArray("fuseblk.fusefat") << kFat;
+    QTest::newRow("sshfs") << fuse << QByteArray("fuse.sshfs") << kNotExact;
+    QTest::newRow("fuse2fs") << fuse << QByteArray("fuse.fuse2fs") << kNotExact;
+    QTest::newRow("exfat-fuse or ntfs-3g: a bare fuseblk") << fuse << QByteArray("fuseblk") << kNotExact;
+    QTest::newRow("FUSE mount not found") << fuse << QByteArray() << kNotExact;
+    QTest::newRow("a type named like fusefat on no FUSE") << fuse << QByteArray("notfuse.fusefat") << kNotExact;
+    QTest::newRow("btrfs: clones and compresses") << qint64 {0x9123683E} << QByteArray("btrfs") << kNotExact;
+    QTest::newRow("xfs: clones") << qint64 {0x58465342} << QByteArray("xfs") << kNotExact;
+    QTest::newRow("zfs: compresses") << qint64 {0x2FC12FC1} << QByteArray("zfs") << kNotExact;
+    QTest::newRow("f2fs: compresses") << qint64 {0xF2F52010} << QByteArray("f2fs") << kNotExact;
+    QTest::newRow("nfs") << qint64 {0x6969} << QByteArray("nfs4") << kNotExact;
+    QTest::newRow("cifs") << qint64 {0xFF534D42} << QByteArray("cifs") << kNotExact;
+    QTest::newRow("smb3") << qint64 {0xFE534D42} << QByteArray("smb3") << kNotExact;
+    QTest::newRow("overlay") << qint64 {0x794C7630} << QByteArray("overlay") << kNotExact;
+}
+
+void DestinationRoomTest::rulesByFileSystem()
+{
+    QFETCH(qint64, magic);
+    QFETCH(QByteArray, mountType);
+    QFETCH(Rules, rules);
+
+    const Rules found = DestinationRoom::rulesFor(magic, mountType);
+    QCOMPARE(found.largestFile, rules.largestFile);
+    QCOMPARE(found.exactRoom, rules.exactRoom);
+}
+
+void DestinationRoomTest::mountTypeByDevice_data()
+{
+    QTest::addColumn<QByteArray>("mountinfo");
+    QTest::addColumn<uint>("major");
+    QTest::addColumn<uint>("minor");
+    QTest::addColumn<QByteArray>("type");
+
+    const QByteArray mountinfo = "22 1 8:1 / / rw,relatime shared:1 - ext4 /dev/sda1 rw\n"
+                                 "67 22 0:4 / /proc rw - proc proc rw\n"
+                                 "68 22 0:41 / /media/a\\040stick rw,nosuid shared:7 master:2 - fuse.fusefat fusefat "
+                                 "rw,user_id=0\n"
+                                 "69 22 0:410 / /media/other rw - fuseblk.exfat /dev/sdb1 rw\n";
+    QTest::newRow("FUSE mount with optional fields and a blank in its point")
+        << mountinfo << 0U << 41U << QByteArray("fuse.fusefat");
+    QTest::newRow("device whose number starts another's") << mountinfo << 0U << 4U << QByteArray("proc");
+    QTest::newRow("block device") << mountinfo << 8U << 1U << QByteArray("ext4");
+    QTest::newRow("no mount from the device") << mountinfo << 0U << 42U << QByteArray();
+    QTest::newRow("empty mountinfo") << QByteArray() << 0U << 41U << QByteArray();
+}
+
+void DestinationRoomTest::mountTypeByDevice()
+{
+    QFETCH(QByteArray, mountinfo);
+    QFETCH(uint, major);
+    QFETCH(uint, minor);
+    QFETCH(QByteArray, type);
+
+    QCOMPARE(DestinationRoom::mountType(mountinfo, makedev(major, minor)), type);
+}
+
+void DestinationRoomTest::refusalByFigures_data()
+{
+    QTest::addColumn<Rules>("rules");
+    QTest::addColumn<qint64>("total");
+    // The room the join certainly has; -1 for not known.
+    QTest::addColumn<qint64>("room");
+    QTest::addColumn<QString>("refusal");
+
+    const QString none = QStringLiteral("none");
+    QTest::newRow("fits the room") << kExact << 100 * kKiB << 100 * kKiB << none;
+    QTest::newRow("a byte past the room") << kExact << 100 * kKiB + 1 << 100 * kKiB << kNoRoom;
+    QTest::newRow("room not known") << kExact << 100 * kGiB << qint64 {-1} << none;
+    QTest::newRow("clones or compresses: never for room") << kNotExact << 100 * kGiB << kKiB << none;
+    QTest::newRow("FAT: its largest file, with room") << kFat << kFatLargestFile << 8 * kGiB << none;
+    QTest::newRow("FAT: 4 GiB, with room") << kFat << kFatLargestFile + 1 << 8 * kGiB << kTooLargeForFat;
+    QTest::newRow("FAT: 4 GiB, without room either") << kFat << kFatLargestFile + 1 << kKiB << kTooLargeForFat;
+    QTest::newRow("FAT: room not known") << kFat << 5 * kGiB << qint64 {-1} << kTooLargeForFat;
+    QTest::newRow("no limit: 100 GiB with room") << kExact << 100 * kGiB << 200 * kGiB << none;
+    QTest::newRow("nothing to join") << kExact << qint64 {0} << qint64 {0} << none;
+}
+
+void DestinationRoomTest::refusalByFigures()
+{
+    QFETCH(Rules, rules);
+    QFETCH(qint64, total);
+    QFETCH(qint64, room);
+    QFETCH(QString, refusal);
+
+    const std::optional<qint64> known = room < 0 ? std::nullopt : std::optional<qint64>(room);
+    QCOMPARE(describe(DestinationRoom::refusal(rules, total, known)), refusal);
+}
+
+void DestinationRoomTest::roomOnATmpfs_data()
+{
+    QTest::addColumn<qint64>("oldDestination");
+    QTest::addColumn<bool>("secondName");
+    QTest::addColumn<qint64>("total");
+    QTest::addColumn<bool>("refused");
+
+    QTest::newRow("new destination, join fits") << qint64 {0} << false << kTmpfsSize << false;
+    QTest::newRow("new destination, a page too many") << qint64 {0} << false << kTmpfsSize + kPage << true;
+    QTest::newRow("fits only by the old destination's room") << 768 * kKiB << false << 900 * kKiB << false;
+    QTest::newRow("fits the old destination's room to the byte") << 768 * kKiB << false << kTmpfsSize << false;
+    QTest::newRow("past free space and the old destination's room") << 768 * kKiB << false << kTmpfsSize + 1 << true;
+    QTest::newRow("old destination held by a second name gives nothing back")
+        << 768 * kKiB << true << 900 * kKiB << true;
+}
+
+void DestinationRoomTest::roomOnATmpfs()
+{
+    QFETCH(qint64, oldDestination);
+    QFETCH(bool, secondName);
+    QFETCH(qint64, total);
+    QFETCH(bool, refused);
+
+    const QString mountPoint = m_dir->filePath(QStringLiteral("tmpfs"));
+    QVERIFY(QDir().mkpath(mountPoint));
+    const ChildReport report = inChild([&] {
+        const QString refusedHere = enterOwnMountNamespace();
+        if (!refusedHere.isEmpty())
+            return skipped(refusedHere);
+        const QByteArray options = "size=" + QByteArray::number(kTmpfsSize);
+        if (::mount("tmpfs", QFile::encodeName(mountPoint).constData(), "tmpfs", MS_NOSUID | MS_NODEV,
+                    options.constData())
+            != 0)
+            return skipped(systemError("mounting a tmpfs"));
+        const QString destination = mountPoint + QStringLiteral("/uniti.bin");
+        if (oldDestination > 0)
+            TestFiles::write(mountPoint, QStringLiteral("uniti.bin"), TestFiles::pattern(oldDestination, 1));
+        if (secondName
+            && ::link(QFile::encodeName(destination).constData(),
+                      QFile::encodeName(mountPoint + QStringLiteral("/altro.bin")).constData())
+                != 0)
+            return skipped(systemError("link"));
+        const int fd = openDestination(destination);
+        if (fd < 0)
+            return skipped(systemError("open"));
+        ChildReport result;
+        result.texts[QStringLiteral("refusal")] = describe(DestinationRoom::refusal(fd, total));
+        result.numbers[QStringLiteral("size")] = QFileInfo(destination).size();
+        ::close(fd);
+        return result;
+    });
+    if (!report.skipReason.isEmpty())
+        QSKIP(qPrintable(QStringLiteral("a tmpfs of our own can't be had here: ") + report.skipReason));
+
+    QCOMPARE(report.error, kNoError);
+    QCOMPARE(report.texts.value(QStringLiteral("refusal")), refused ? kNoRoom : QStringLiteral("none"));
+    // Asked before the truncation, it changed nothing.
+    QCOMPARE(report.numbers.value(QStringLiteral("size")), oldDestination);
+}
+
+void DestinationRoomTest::largestFileOnAStick_data()
+{
+    QTest::addColumn<TestStick::Kind>("kind");
+    QTest::addColumn<qint64>("total");
+    QTest::addColumn<QString>("refusal");
+
+    // The sticks are images of 64 MiB: a join of 4 GiB finds no room on
+    // any whose room is known, and FAT says first that it can't hold it.
+    // exfat-fuse's room is not taken on trust: it mounts as ntfs-3g does.
+    const QString none = QStringLiteral("none");
+    const struct
+    {
+        TestStick::Kind kind;
+        QString overLimit;
+        QString atLimit;
+    } sticks[] = {
+        {TestStick::Kind::FuseFat, kTooLargeForFat, kNoRoom},
+        {TestStick::Kind::KernelVfat, kTooLargeForFat, kNoRoom},
+        {TestStick::Kind::KernelExfat, kNoRoom, kNoRoom},
+        {TestStick::Kind::ExfatFuse, none, none},
+    };
+    for (const auto &stick : sticks) {
+        const QByteArray name = TestStick::nameOf(stick.kind).toUtf8();
+        QTest::newRow(name + ", 4 GiB") << stick.kind << kFatLargestFile + 1 << stick.overLimit;
+        QTest::newRow(name + ", FAT's largest file") << stick.kind << kFatLargestFile << stick.atLimit;
+        QTest::newRow(name + ", 1 MiB") << stick.kind << kKiB * kKiB << none;
+    }
+}
+
+void DestinationRoomTest::largestFileOnAStick()
+{
+    QFETCH(TestStick::Kind, kind);
+    QFETCH(qint64, total);
+    QFETCH(QString, refusal);
+
+    const ChildReport report = inChild([&] {
+        TestStick stick(kind, m_dir->path());
+        const QString refusedHere = enterOwnMountNamespace();
+        const QString unmounted = refusedHere.isEmpty() ? stick.mount() : refusedHere;
+        if (!unmounted.isEmpty())
+            return skipped(unmounted);
+        const int fd = openDestination(stick.root() + QStringLiteral("/uniti.bin"));
+        if (fd < 0)
+            return skipped(systemError("open"));
+        ChildReport result;
+        result.texts[QStringLiteral("refusal")] = describe(DestinationRoom::refusal(fd, total));
+        ::close(fd);
+        return result;
+    });
+    if (!report.skipReason.isEmpty())
+        QSKIP(qPrintable(TestStick::nameOf(kind) + QStringLiteral(" can't be had here: ") + report.skipReason));
+
+    QCOMPARE(report.error, kNoError);
+    QCOMPARE(report.texts.value(QStringLiteral("refusal")), refusal);
+}
+
+QTEST_GUILESS_MAIN(DestinationRoomTest)
+#include "DestinationRoomTest.moc"
