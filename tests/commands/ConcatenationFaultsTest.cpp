@@ -66,6 +66,8 @@ private Q_SLOTS:
     void fileSizeLimitStopsTheJoin();
     void fullDiskStopsTheJoin_data();
     void fullDiskStopsTheJoin();
+    void joinThatCannotFitIsRefusedFirst_data();
+    void joinThatCannotFitIsRefusedFirst();
     void threeGiBSourceIsJoined();
 
 private:
@@ -158,7 +160,8 @@ void ConcatenationFaultsTest::fullDiskStopsTheJoin_data()
 {
     QTest::addColumn<qint64>("firstSize");
 
-    // A 256 KiB disk; the second source is 1 MiB.
+    // A 2 MiB disk, filled by another program once the join has found room
+    // for its sources, until 256 KiB are left; the second source is 1 MiB.
     QTest::newRow("empty source, then one too big for the disk") << qint64 {0};
     QTest::newRow("a source that fits, then one too big for the disk") << 100 * kKiB;
 }
@@ -180,10 +183,19 @@ void ConcatenationFaultsTest::fullDiskStopsTheJoin()
     form.status = kBefore;
 
     const ChildReport report = inChild([&] {
-        const QString refused = mountSmallTmpfs(disk, 256 * kKiB);
+        const QString refused = mountSmallTmpfs(disk, 2 * kMiB);
         if (!refused.isEmpty())
             return skipped(refused);
-        ChildReport result = runVai(form);
+        form.onMaxValue = [&](Gauge gauge, qint64) {
+            if (gauge != Gauge::ProgressioneTotale)
+                return;
+            struct statvfs room = {};
+            if (::statvfs(QFile::encodeName(disk).constData(), &room) != 0)
+                return;
+            const qint64 free = static_cast<qint64>(room.f_bavail) * static_cast<qint64>(room.f_frsize);
+            TestFiles::write(disk, QStringLiteral("filler.bin"), QByteArray(free - 256 * kKiB, 'f'));
+        };
+        ChildReport result = runJoinFollowingEveryReport(form);
         // The tmpfs is only seen from in here.
         const QByteArray written = TestFiles::read(form.destination);
         result.numbers[QStringLiteral("written")] = written.size();
@@ -202,9 +214,67 @@ void ConcatenationFaultsTest::fullDiskStopsTheJoin()
     QCOMPARE(report.currentProgress, written - firstSize);
     QCOMPARE(report.currentMax, qint64 {second.size()});
     QCOMPARE(report.status, written > 0 ? kWorking : kBefore);
-    QCOMPARE(report.messageBoxes, qint64 {0});
     // The mount stayed in the child.
     QVERIFY(!QFileInfo::exists(form.destination));
+}
+
+void ConcatenationFaultsTest::joinThatCannotFitIsRefusedFirst_data()
+{
+    QTest::addColumn<qint64>("existing");
+    QTest::addColumn<QList<qint64>>("sizes");
+    QTest::addColumn<bool>("refused");
+
+    // A 256 KiB disk.
+    QTest::newRow("no room: refused, the destination as it was")
+        << 50 * kKiB << QList<qint64> {100 * kKiB, kMiB} << true;
+    QTest::newRow("room only once the old destination is emptied: joined")
+        << 200 * kKiB << QList<qint64> {100 * kKiB, 50 * kKiB} << false;
+}
+
+void ConcatenationFaultsTest::joinThatCannotFitIsRefusedFirst()
+{
+    SKIP_JOINS_IN_A_CHILD_UNDER_TSAN();
+    QFETCH(qint64, existing);
+    QFETCH(QList<qint64>, sizes);
+    QFETCH(bool, refused);
+
+    QByteArray all;
+    FakeForm form;
+    for (qsizetype i = 0; i < sizes.size(); ++i) {
+        const QByteArray bytes = TestFiles::pattern(sizes.at(i), static_cast<int>(i) + 1);
+        form.entries.append(TestFiles::write(m_dir->path(), QStringLiteral("part%1.bin").arg(i), bytes));
+        all += bytes;
+    }
+    QVERIFY(QDir(m_dir->path()).mkdir(QStringLiteral("small")));
+    const QString disk = path(QStringLiteral("small"));
+    form.destination = disk + QStringLiteral("/out.bin");
+    form.status = kBefore;
+    const QByteArray before = TestFiles::pattern(existing, 9);
+
+    const ChildReport report = inChild([&] {
+        const QString why = mountSmallTmpfs(disk, 256 * kKiB);
+        if (!why.isEmpty())
+            return skipped(why);
+        TestFiles::write(disk, QStringLiteral("out.bin"), before);
+        ChildReport result = runVai(form);
+        result.numbers[QStringLiteral("as it was")] = TestFiles::read(form.destination) == before ? 1 : 0;
+        result.numbers[QStringLiteral("joined")] = TestFiles::read(form.destination) == all ? 1 : 0;
+        return result;
+    });
+    if (!report.skipReason.isEmpty())
+        QSKIP(qPrintable(QStringLiteral("No private tmpfs here (user or mount namespaces not allowed): ")
+                         + report.skipReason));
+
+    if (refused) {
+        QCOMPARE(report.error, QStringLiteral("Non c'è abbastanza spazio sul disco di destinazione"));
+        QCOMPARE(report.numbers.value(QStringLiteral("as it was")), qint64 {1});
+        QCOMPARE(report.status, kBefore);
+        QCOMPARE(report.messageBoxes, qint64 {0});
+    } else {
+        QCOMPARE(report.error, kNoError);
+        QCOMPARE(report.numbers.value(QStringLiteral("joined")), qint64 {1});
+        QCOMPARE(report.messageBoxes, qint64 {1});
+    }
 }
 
 void ConcatenationFaultsTest::threeGiBSourceIsJoined()
