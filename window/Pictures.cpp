@@ -79,4 +79,9 @@ QIcon application()
     return icon;
 }
 
+QIcon warningSign()
+{
+    return buttonPicture(QStringLiteral("warning"));
+}
+
 } // namespace Pictures

@@ -14,5 +14,7 @@ QIcon twoTicks();
 QIcon arrowUp();
 QIcon arrowDown();
 QIcon application();
+// Beside a list entry that something was noticed about.
+QIcon warningSign();
 
 } // namespace Pictures

@@ -100,6 +100,7 @@ void TForm1::applyPictures()
     ui->Vai->setIcon(Pictures::twoTicks());
     ui->Su->setIcon(Pictures::arrowUp());
     ui->Giu->setIcon(Pictures::arrowDown());
+    ui->ListaFiles->setHintPicture(Pictures::warningSign());
 }
 
 void TForm1::bindCommands()

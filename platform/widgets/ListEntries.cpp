@@ -1,6 +1,49 @@
 #include "ListEntries.h"
 
+#include <QFileInfo>
+
+#include <algorithm>
+#include <limits>
 #include <utility>
+
+namespace {
+
+// More new keys than this and the whole list is looked at again, once,
+// rather than the list once a key.
+constexpr qsizetype kMostStaleKeys = 16;
+
+// The rows between two runs close up behind the removed ones; the rows
+// below the last run move up once, over all of them.
+template<typename T> void removeFrom(QList<T> &rows, const QList<ListEntries::Run> &runs)
+{
+    qsizetype kept = runs.constFirst().first;
+    qsizetype next = kept;
+    for (const ListEntries::Run &run : runs) {
+        while (next < run.first)
+            rows[kept++] = std::move(rows[next++]);
+        next = run.last + 1;
+    }
+    rows.remove(kept, next - kept);
+    // After a large removal the room it left is given back.
+    if (rows.capacity() > 2 * rows.size())
+        rows.squeeze();
+}
+
+} // namespace
+
+ListEntries::ListEntries(QObject *parent)
+    : QAbstractListModel(parent)
+{ }
+
+// Posted, not timed: the hints are then found before the paint the edit
+// asked for, which shows them too, rather than in a second paint after it.
+void ListEntries::hintsDue()
+{
+    if (m_hintsDue)
+        return;
+    m_hintsDue = true;
+    QMetaObject::invokeMethod(this, &ListEntries::refreshHints, Qt::QueuedConnection);
+}
 
 int ListEntries::rowCount(const QModelIndex &parent) const
 {
@@ -11,9 +54,20 @@ QVariant ListEntries::data(const QModelIndex &index, int role) const
 {
     if (!checkIndex(index, CheckIndexOption::IndexIsValid | CheckIndexOption::ParentIsInvalid))
         return {};
-    if (role == Qt::DisplayRole || role == Qt::EditRole)
+    switch (role) {
+    case Qt::DisplayRole:
+    case Qt::EditRole:
         return text(index.row());
-    return {};
+    case Qt::DecorationRole:
+        return hintAt(index.row()) ? QVariant(m_hintPicture) : QVariant();
+    case Qt::ToolTipRole:
+    case Qt::AccessibleDescriptionRole: {
+        const QString told = hint(index.row());
+        return told.isEmpty() ? QVariant() : QVariant(told);
+    }
+    default:
+        return {};
+    }
 }
 
 Qt::ItemFlags ListEntries::flags(const QModelIndex &index) const
@@ -26,6 +80,10 @@ Qt::ItemFlags ListEntries::flags(const QModelIndex &index) const
 void ListEntries::setText(int row, const QString &text)
 {
     m_texts[row] = text;
+    hintsStale(m_parts.at(row).key);
+    const NumberedParts::Part part = NumberedParts::partOf(text);
+    m_parts[row] = {part.key, part.number};
+    hintsStale(part.key);
     const QModelIndex changed = index(row);
     Q_EMIT dataChanged(changed, changed, {Qt::DisplayRole, Qt::EditRole});
 }
@@ -37,6 +95,15 @@ void ListEntries::append(const QStringList &texts)
     const int first = rowCount();
     beginInsertRows(QModelIndex(), first, first + static_cast<int>(texts.size()) - 1);
     m_texts.append(texts);
+    const QList<NumberedParts::Entry> added = NumberedParts::entriesOf(m_texts, first);
+    m_parts.append(added);
+    // A batch is mostly the parts of a few sets, one after another.
+    size_t previous = 0;
+    for (const NumberedParts::Entry &entry : added) {
+        if (entry.key != previous)
+            hintsStale(entry.key);
+        previous = entry.key;
+    }
     endInsertRows();
 }
 
@@ -45,19 +112,12 @@ void ListEntries::removeRuns(const QList<Run> &runs)
     if (runs.isEmpty())
         return;
     beginResetModel();
-    // The rows between two runs close up behind the removed ones; the rows
-    // below the last run move up once, over all of them.
-    qsizetype kept = runs.constFirst().first;
-    qsizetype next = kept;
-    for (const Run &run : runs) {
-        while (next < run.first)
-            m_texts[kept++] = std::move(m_texts[next++]);
-        next = run.last + 1;
-    }
-    m_texts.remove(kept, next - kept);
-    // After a large removal the room it left is given back.
-    if (m_texts.capacity() > 2 * m_texts.size())
-        m_texts.squeeze();
+    removeFrom(m_texts, runs);
+    removeFrom(m_parts, runs);
+    // The rows moved: every hint is found again.
+    QList<NumberedParts::Hint>().swap(m_hints);
+    m_allStale = true;
+    hintsDue();
     endResetModel();
 }
 
@@ -65,5 +125,142 @@ void ListEntries::clear()
 {
     beginResetModel();
     QStringList().swap(m_texts);
+    QList<NumberedParts::Entry>().swap(m_parts);
+    QList<NumberedParts::Hint>().swap(m_hints);
+    QSet<size_t>().swap(m_staleKeys);
+    m_allStale = false;
     endResetModel();
+}
+
+void ListEntries::setHintPicture(const QIcon &picture)
+{
+    m_hintPicture = picture;
+    if (!m_hints.isEmpty())
+        Q_EMIT dataChanged(index(0), index(rowCount() - 1), {Qt::DecorationRole});
+}
+
+void ListEntries::hintsStale(size_t key)
+{
+    if (key == 0 || m_allStale)
+        return;
+    m_staleKeys.insert(key);
+    if (m_staleKeys.size() > kMostStaleKeys) {
+        m_allStale = true;
+        m_staleKeys.clear();
+    }
+    hintsDue();
+}
+
+QList<int> ListEntries::rowsOfKey(size_t key) const
+{
+    // Counted first, so that a set of all the list is written in one go.
+    const auto count = std::count_if(m_parts.cbegin(), m_parts.cend(),
+                                     [key](const NumberedParts::Entry &entry) { return entry.key == key; });
+    QList<int> rows(count);
+    int *next = rows.data();
+    for (qsizetype row = 0; row < m_parts.size(); ++row) {
+        if (m_parts.at(row).key == key)
+            *next++ = static_cast<int>(row);
+    }
+    return rows;
+}
+
+void ListEntries::refreshHints()
+{
+    m_hintsDue = false;
+    if (!m_allStale && m_staleKeys.isEmpty())
+        return;
+    const NumberedParts::SizeOf sizeOf = [this](int row) {
+        const QFileInfo file(m_texts.at(row));
+        return file.isFile() ? file.size() : qint64(-1);
+    };
+    QList<NumberedParts::Hint> hints;
+    if (m_allStale) {
+        hints = NumberedParts::listHints(m_texts, m_parts, sizeOf);
+    } else {
+        for (const NumberedParts::Hint &told : std::as_const(m_hints)) {
+            if (!m_staleKeys.contains(m_parts.at(told.index).key))
+                hints.append(told);
+        }
+        for (const size_t key : std::as_const(m_staleKeys)) {
+            const QList<int> rows = rowsOfKey(key);
+            if (rows.size() >= 2)
+                hints.append(NumberedParts::hintsAmong(m_texts, m_parts, rows, sizeOf));
+        }
+        std::sort(hints.begin(), hints.end(),
+                  [](const NumberedParts::Hint &a, const NumberedParts::Hint &b) { return a.index < b.index; });
+    }
+    m_allStale = false;
+    m_staleKeys.clear();
+
+    // Only the rows whose hint came, went or changed are shown again.
+    int first = std::numeric_limits<int>::max();
+    int last = -1;
+    const auto changed = [&](int row) {
+        first = std::min(first, row);
+        last = std::max(last, row);
+    };
+    for (qsizetype was = 0, is = 0; was < m_hints.size() || is < hints.size();) {
+        if (is == hints.size() || (was < m_hints.size() && m_hints.at(was).index < hints.at(is).index)) {
+            changed(m_hints.at(was++).index);
+        } else if (was == m_hints.size() || hints.at(is).index < m_hints.at(was).index) {
+            changed(hints.at(is++).index);
+        } else {
+            if (!(m_hints.at(was) == hints.at(is)))
+                changed(hints.at(is).index);
+            ++was;
+            ++is;
+        }
+    }
+    m_hints = std::move(hints);
+    if (last >= 0)
+        Q_EMIT dataChanged(index(first), index(last),
+                           {Qt::DecorationRole, Qt::ToolTipRole, Qt::AccessibleDescriptionRole});
+}
+
+const NumberedParts::Hint *ListEntries::hintAt(int row) const
+{
+    const auto found = std::lower_bound(m_hints.cbegin(), m_hints.cend(), row,
+                                        [](const NumberedParts::Hint &hint, int at) { return hint.index < at; });
+    return found != m_hints.cend() && found->index == row ? &*found : nullptr;
+}
+
+QString ListEntries::hint(int row) const
+{
+    const NumberedParts::Hint *told = hintAt(row);
+    return told ? told->sentence() : QString();
+}
+
+QList<int> ListEntries::setOutOfOrderAt(int row)
+{
+    if (row < 0 || row >= m_parts.size() || m_parts.at(row).key == 0)
+        return {};
+    const QList<int> set = NumberedParts::setOf(m_texts, rowsOfKey(m_parts.at(row).key), row);
+    if (NumberedParts::naturalOrder(m_texts, set) == set)
+        return {};
+    return set;
+}
+
+bool ListEntries::canOrderSetAt(int row)
+{
+    return !setOutOfOrderAt(row).isEmpty();
+}
+
+void ListEntries::orderSetAt(int row)
+{
+    const QList<int> set = setOutOfOrderAt(row);
+    if (set.isEmpty())
+        return;
+    QStringList ordered;
+    ordered.reserve(set.size());
+    for (const int member : NumberedParts::naturalOrder(m_texts, set))
+        ordered.append(m_texts.at(member));
+    // The set's rows keep their key; their texts and numbers trade places.
+    for (qsizetype i = 0; i < set.size(); ++i) {
+        m_texts[set.at(i)] = ordered.at(i);
+        m_parts[set.at(i)].number = NumberedParts::partOf(ordered.at(i)).number;
+    }
+    Q_EMIT dataChanged(index(set.constFirst()), index(set.constLast()), {Qt::DisplayRole, Qt::EditRole});
+    hintsStale(m_parts.at(row).key);
+    refreshHints();
 }

@@ -1,13 +1,24 @@
 #pragma once
 
+#include "NumberedParts.h"
+
 #include <QAbstractListModel>
+#include <QIcon>
 #include <QList>
+#include <QSet>
 #include <QStringList>
 
 // The entries of a TListBox: one line of text a row, nothing else, so that
 // a hundred thousand of them cost little more than their text. Batches join
 // and leave in one pass: a batch is appended with one insertion, and any
 // number of runs of rows are removed at once, each row that stays moved once.
+//
+// An entry of a set of numbered parts (NumberedParts) that stands out of
+// order, lacks a part below it or is a small information part carries a
+// hint: a picture beside its text, and one sentence as its tooltip and its
+// description to assistive technology. Each row's set key is kept beside its
+// text, so that an edit looks again only at the sets it touched; the hints
+// follow at the event loop's next turn, once for all of a command's edits.
 class ListEntries final : public QAbstractListModel
 {
 public:
@@ -18,7 +29,7 @@ public:
         int last;
     };
 
-    using QAbstractListModel::QAbstractListModel;
+    explicit ListEntries(QObject *parent = nullptr);
 
     int rowCount(const QModelIndex &parent = QModelIndex()) const override;
     QVariant data(const QModelIndex &index, int role = Qt::DisplayRole) const override;
@@ -35,6 +46,31 @@ public:
     // Removes every row and gives back the memory they held.
     void clear();
 
+    // What is told about the entry at `row`; empty when nothing is.
+    QString hint(int row) const;
+    void setHintPicture(const QIcon &picture);
+    // Brings the hints up to the last edit now.
+    void refreshHints();
+    // Whether the entry at `row` is one of a set out of natural order.
+    bool canOrderSetAt(int row);
+    // Puts the entries of that set in natural order in the rows they hold;
+    // every other row stays as it is.
+    void orderSetAt(int row);
+
 private:
+    void hintsStale(size_t key);
+    void hintsDue();
+    QList<int> rowsOfKey(size_t key) const;
+    QList<int> setOutOfOrderAt(int row);
+    const NumberedParts::Hint *hintAt(int row) const;
+
     QStringList m_texts;
+    // What the hints need of each row's text.
+    QList<NumberedParts::Entry> m_parts;
+    // By row, from the top down.
+    QList<NumberedParts::Hint> m_hints;
+    QSet<size_t> m_staleKeys;
+    bool m_allStale = false;
+    bool m_hintsDue = false;
+    QIcon m_hintPicture;
 };

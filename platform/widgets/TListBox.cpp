@@ -2,9 +2,11 @@
 
 #include "ListEntries.h"
 
+#include <QContextMenuEvent>
 #include <QDragEnterEvent>
 #include <QDropEvent>
 #include <QHelpEvent>
+#include <QMenu>
 #include <QMimeData>
 #include <QStyleOptionViewItem>
 #include <QToolTip>
@@ -164,6 +166,25 @@ void TListBox::deleteSelected()
     }
 }
 
+void TListBox::setHintPicture(const QIcon &picture)
+{
+    m_entries->setHintPicture(picture);
+    fitHintPicture();
+}
+
+// No taller than a line of text, so that an entry with a hint keeps the
+// height of every other.
+void TListBox::fitHintPicture()
+{
+    const int side = fontMetrics().height();
+    setIconSize(QSize(side, side));
+}
+
+QString TListBox::hint(int row) const
+{
+    return m_entries->hint(row);
+}
+
 // Whether the whole text of the entry is within the list's visible width.
 bool TListBox::showsWhole(const QModelIndex &index) const
 {
@@ -179,13 +200,47 @@ bool TListBox::viewportEvent(QEvent *event)
     if (event->type() == QEvent::ToolTip) {
         const auto *help = static_cast<QHelpEvent *>(event);
         const QModelIndex index = indexAt(help->pos());
+        m_entries->refreshHints();
+        // The hint under the whole text, when the list cuts the text short.
+        QStringList lines;
         if (index.isValid() && !showsWhole(index))
-            QToolTip::showText(help->globalPos(), text(index.row()), viewport(), visualRect(index));
+            lines.append(text(index.row()));
+        if (index.isValid() && !hint(index.row()).isEmpty())
+            lines.append(hint(index.row()));
+        if (!lines.isEmpty())
+            QToolTip::showText(help->globalPos(), lines.join(u'\n'), viewport(), visualRect(index));
         else
             QToolTip::hideText();
         return true;
     }
     return QListView::viewportEvent(event);
+}
+
+void TListBox::changeEvent(QEvent *event)
+{
+    QListView::changeEvent(event);
+    if (event->type() == QEvent::FontChange)
+        fitHintPicture();
+}
+
+// Offered only on an entry of a set out of order: the one thing the menu does.
+void TListBox::contextMenuEvent(QContextMenuEvent *event)
+{
+    const bool byMouse = event->reason() == QContextMenuEvent::Mouse;
+    const QModelIndex index = byMouse ? indexAt(event->pos()) : currentIndex();
+    const int row = index.isValid() ? index.row() : -1;
+    if (!m_entries->canOrderSetAt(row)) {
+        event->ignore();
+        return;
+    }
+    event->accept();
+    auto *menu = new QMenu(this);
+    menu->setAttribute(Qt::WA_DeleteOnClose);
+    QAction *order = menu->addAction(QStringLiteral("Metti in &ordine le parti"));
+    order->setObjectName(QStringLiteral("Mettiinordineleparti1"));
+    connect(order, &QAction::triggered, this, [this, row] { m_entries->orderSetAt(row); });
+    const QRect entry = visualRect(index);
+    menu->popup(byMouse ? event->globalPos() : viewport()->mapToGlobal(entry.bottomLeft()));
 }
 
 void TListBox::dragEnterEvent(QDragEnterEvent *event)

@@ -15,6 +15,12 @@ class ListEntries;
 //
 // An entry too long for the list shows its whole text in a tooltip. Files
 // dragged onto the list are handed on, not added: filesDropped says which.
+//
+// An entry of a set of numbered parts that is out of order, lacks a part or
+// is a small information part carries a hint (ListEntries): the picture
+// beside its text, and a sentence in its tooltip and to assistive
+// technology. The list's context menu on such a set offers to put the set in
+// order, in the rows it holds; nothing else ever reorders the list.
 class TListBox final : public QListView
 {
     Q_OBJECT
@@ -41,18 +47,26 @@ public:
     // own rule, as if they had gone one by one from the last.
     void deleteSelected();
 
+    // The picture beside an entry with a hint, drawn as high as a line of text.
+    void setHintPicture(const QIcon &picture);
+    // What is told about the entry at `row`; empty when nothing is.
+    QString hint(int row) const;
+
 Q_SIGNALS:
     // What was dropped on the list: the dragged items, in their order.
     void filesDropped(const QList<QUrl> &urls);
 
 protected:
     bool viewportEvent(QEvent *event) override;
+    void changeEvent(QEvent *event) override;
+    void contextMenuEvent(QContextMenuEvent *event) override;
     void dragEnterEvent(QDragEnterEvent *event) override;
     void dragMoveEvent(QDragMoveEvent *event) override;
     void dropEvent(QDropEvent *event) override;
 
 private:
     bool showsWhole(const QModelIndex &index) const;
+    void fitHintPicture();
 
     ListEntries *m_entries;
 };

@@ -1,0 +1,102 @@
+#pragma once
+
+#include <QList>
+#include <QString>
+#include <QStringList>
+#include <QStringView>
+
+#include <functional>
+
+// Sets of numbered parts among the list's paths: a file split into
+// film.mkv.001, film.mkv.002 ..., archive.part1.rar ..., split's xaa, xab ...,
+// rotated logs app.log.1, app.log.2 ... The names of a set differ only in
+// their token: the last run of digits of the file name, or, in a file name
+// without digits, the run of small letters that ends it (split's suffix).
+// Padded numbers compare as numbers; letters count as split counts them, so
+// only tokens of one length make a set.
+//
+// Alike names are a set only when there are at least two tokens and at least
+// half of the tokens from the lowest to the highest are there: two photos
+// IMG_0012.jpg and IMG_0345.jpg are not the parts of anything.
+//
+// What is noticed, each told by one sentence on the entries concerned:
+// entries out of natural order (those off the longest run already in order,
+// so that the one misplaced entry is told, not all its neighbours), parts
+// missing below an entry's token, and a part 0 that is a small information
+// file, not data, ahead of larger parts.
+namespace NumberedParts {
+
+// The token of a name that may be one of a set.
+struct Part
+{
+    // The same for the names of a set: a hash of the rest of the path and
+    // of the token's kind; 0 when the name has no token.
+    size_t key = 0;
+    // The token's value: digits as a number, letters in base 26.
+    quint64 number = 0;
+    qsizetype start = 0;
+    qsizetype length = 0;
+    bool letters = false;
+};
+
+Part partOf(QStringView path);
+
+// What a list keeps of each path, so that an edit looks at no other path
+// again. Names whose keys match are taken as alike when hints are sought: a
+// chance match of 64 mixed bits among a million entries' keys has odds of
+// about 3 in 100 million, and would cost no more than a wrong hint. setOf,
+// whose set is then moved, compares the names themselves.
+struct Entry
+{
+    size_t key = 0;
+    quint64 number = 0;
+};
+
+// The entries of paths[from] onwards. A folder the path before shares is not
+// hashed again: a list is filled a folder at a time.
+QList<Entry> entriesOf(const QStringList &paths, qsizetype from = 0);
+
+// What is told about one entry. A long list may hold many, so a hint keeps
+// only what its sentence is made of.
+struct Hint
+{
+    enum class Kind : quint8 { OutOfOrder, PartsMissing, InfoPart };
+
+    int index = 0;
+    Kind kind = Kind::OutOfOrder;
+    // For PartsMissing: the missing tokens, letters or digits, written as
+    // wide as `width` (0: as they come).
+    bool letters = false;
+    qint16 width = 0;
+    quint64 lowestMissing = 0;
+    quint64 highestMissing = 0;
+
+    // One short sentence in Italian.
+    QString sentence() const;
+
+    friend bool operator==(const Hint &, const Hint &) = default;
+};
+
+// Below this a part 0 is an information file, when the other parts are not.
+constexpr qint64 kInfoPartBytes = 64 * 1024;
+
+// The size of the file at an index of the list, or -1 when it is not known.
+// It is asked only of the sets that begin at 0: of part 0, and, when that is
+// small, of up to eight other parts.
+using SizeOf = std::function<qint64(int index)>;
+
+// The hints for the whole list, by index, from the top down.
+QList<Hint> listHints(const QStringList &paths, const SizeOf &sizeOf);
+// The same from the paths' entries.
+QList<Hint> listHints(const QStringList &paths, const QList<Entry> &entries, const SizeOf &sizeOf);
+// The hints for the entries at `indexes`, all of one key, in list order.
+QList<Hint> hintsAmong(const QStringList &paths, const QList<Entry> &entries, const QList<int> &indexes,
+                       const SizeOf &sizeOf);
+
+// The entries of the set of paths[index], in list order, among `indexes` (in
+// list order too, those of its key); empty when it is in no set.
+QList<int> setOf(const QStringList &paths, const QList<int> &indexes, int index);
+// The same entries in natural order; entries of one token keep their order.
+QList<int> naturalOrder(const QStringList &paths, QList<int> members);
+
+} // namespace NumberedParts
