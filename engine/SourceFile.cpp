@@ -44,18 +44,14 @@ SourceFile SourceFile::open(const QString &path, DestinationFile &destination, F
 
     // Proved readable by opening it: permission bits tell nothing of ACLs,
     // leases, security modules or a network server's own refusals.
+    // Which file was opened is checked as its copy starts (sizeForCopy,
+    // reopen), where a look is made anyway.
     source.m_fd = folders.open(name, kReadFlags);
     if (source.m_fd < 0)
         source.cannotOpen("open");
-    struct stat opened = {};
-    if (::fstat(source.m_fd, &opened) != 0 || !S_ISREG(opened.st_mode)
-        || FileIdentity::of(opened) != source.m_identity) {
-        errno = ESTALE;
-        source.cannotOpen("no longer the file looked at");
-    }
     if (!SystemCalls::lockWholeFile(source.m_fd, F_RDLCK))
         source.cannotOpen("lock");
-    source.m_measuredSize = opened.st_size;
+    source.m_measuredSize = info.st_size;
     if (hold == Hold::LetGo)
         source.letGo();
     return source;
@@ -114,10 +110,16 @@ void SourceFile::reopen(FolderLookup &folders)
 
 qint64 SourceFile::sizeForCopy()
 {
-    // One call tells the size and whether the file still has a name.
+    // One call tells the size, whether this is the regular file that was
+    // looked at (a path changed between the look and the open leads
+    // elsewhere), and whether it still has a name.
     struct stat info = {};
     if (::fstat(m_fd, &info) != 0)
         cannotOpen("fstat");
+    if (!S_ISREG(info.st_mode) || FileIdentity::of(info) != m_identity) {
+        errno = ESTALE;
+        cannotOpen("no longer the file looked at");
+    }
     if (info.st_nlink == 0) {
         errno = ENOENT;
         cannotOpen("removed since it was measured");

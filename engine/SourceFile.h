@@ -49,7 +49,8 @@ public:
 
     // As its copy starts, on a held source: its size now, the number of
     // bytes the join copies from it. Throws "Cannot open file %1" when the
-    // file has lost its name since the sizing pass (a removed source is not
+    // descriptor leads to another file than the one looked at, or the file
+    // has lost its name since the sizing pass (a removed source is not
     // copied).
     qint64 sizeForCopy();
 
