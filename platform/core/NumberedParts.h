@@ -78,7 +78,7 @@ struct Hint
 };
 
 // Below this a part 0 is an information file, when the other parts are not.
-constexpr qint64 kInfoPartBytes = 64 * 1024;
+constexpr qint64 kInfoPartBytes = qint64 {64} * 1024;
 
 // The size of the file at an index of the list, or -1 when it is not known.
 // It is asked only of the sets that begin at 0: of part 0, and, when that is

@@ -235,7 +235,7 @@ QList<int> ListEntries::setOutOfOrderAt(int row)
 {
     if (row < 0 || row >= m_parts.size() || m_parts.at(row).key == 0)
         return {};
-    const QList<int> set = NumberedParts::setOf(m_texts, rowsOfKey(m_parts.at(row).key), row);
+    QList<int> set = NumberedParts::setOf(m_texts, rowsOfKey(m_parts.at(row).key), row);
     if (NumberedParts::naturalOrder(m_texts, set) == set)
         return {};
     return set;

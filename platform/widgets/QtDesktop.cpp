@@ -279,7 +279,7 @@ private:
     // alone: a missing one is left out, as the selection leaves it out.
     QStringList chosenFiles() const
     {
-        const QStringList selected = selectedFiles();
+        QStringList selected = selectedFiles();
         if (!isOwnDialog() || fileMode() != ExistingFiles || selected.isEmpty())
             return selected;
         const QStringList typed = typedPaths();

@@ -633,7 +633,7 @@ void ConcatenationRunTest::killedRunLeavesLittleRoomSetAside()
     list(form, {source}, destination);
     form.onProgress = [](Gauge gauge, qint64 value) {
         if (gauge == Gauge::ProgressioneTotale && value > 0)
-            ::raise(SIGKILL);
+            static_cast<void>(::raise(SIGKILL));
     };
     static_cast<void>(std::fflush(stdout));
     const pid_t child = ::fork();

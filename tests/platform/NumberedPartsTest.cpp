@@ -103,7 +103,7 @@ private Q_SLOTS:
         const QString outOfOrder = QStringLiteral("Questa parte è fuori ordine rispetto alle altre della serie.");
         const QString infoPart
             = QStringLiteral("Questa parte sembra un piccolo file di informazioni, non dati da unire.");
-        constexpr qint64 kMiB = 1024 * 1024;
+        constexpr qint64 kMiB = qint64 {1024} * 1024;
         constexpr qint64 kSmall = NumberedParts::kInfoPartBytes - 1;
 
         QTest::newRow("whole and in order")

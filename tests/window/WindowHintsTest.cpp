@@ -279,7 +279,7 @@ void WindowHintsTest::aHintIsShownToldAndRead()
 
 void WindowHintsTest::aSmallInfoPartIsTold()
 {
-    constexpr qint64 kPart = 256 * 1024;
+    constexpr qint64 kPart = qint64 {256} * 1024;
     const QStringList parts = files({QStringLiteral("disco.001"), QStringLiteral("disco.002")}, kPart);
     const QStringList info = files({QStringLiteral("disco.000")}, 300);
     m_window->addFiles(info + parts);
