@@ -55,7 +55,10 @@ SourceFile &OpenAhead::take(size_t index)
     {
         std::unique_lock lock(m_mutex);
         m_taken = index;
-        m_changed.notify_all();
+        // Helpers asleep on a full window are woken once a quarter of it is
+        // free, not at every source: each wake is a system call on both sides.
+        if (m_helpersWaiting > 0 && m_nextToClaim + m_window / 4 < m_taken + m_window)
+            m_changed.notify_all();
         if (index < m_firstLetGo)
             return source;
         if (m_helpers.empty() && m_states.at(index) == State::Waiting) {
@@ -64,7 +67,9 @@ SourceFile &OpenAhead::take(size_t index)
             reopen(index);
             lock.lock();
         }
+        ++m_loopWaiting;
         m_changed.wait(lock, [&] { return m_states.at(index) == State::Open || m_states.at(index) == State::Failed; });
+        --m_loopWaiting;
         if (m_states.at(index) == State::Failed)
             std::rethrow_exception(m_failures.at(index));
     }
@@ -79,9 +84,11 @@ void OpenAhead::work()
         size_t index = 0;
         {
             std::unique_lock lock(m_mutex);
+            ++m_helpersWaiting;
             m_changed.wait(lock, [&] {
                 return m_stop || m_nextToClaim >= m_sources.size() || m_nextToClaim < m_taken + m_window;
             });
+            --m_helpersWaiting;
             if (m_stop || m_nextToClaim >= m_sources.size())
                 return;
             index = m_nextToClaim++;
@@ -103,11 +110,11 @@ void OpenAhead::work()
             m_changed.notify_all();
             continue;
         }
-        {
-            const std::lock_guard lock(m_mutex);
-            m_states.at(index) = State::Open;
-        }
-        m_changed.notify_all();
+        const std::lock_guard lock(m_mutex);
+        m_states.at(index) = State::Open;
+        // Only the loop waits for a source to open.
+        if (m_loopWaiting > 0)
+            m_changed.notify_all();
     }
 }
 

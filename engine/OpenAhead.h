@@ -59,5 +59,8 @@ private:
     size_t m_nextToClaim = 0;
     size_t m_taken = 0;
     bool m_stop = false;
+    // Who sleeps on m_changed: the loop for a source, helpers for room.
+    int m_loopWaiting = 0;
+    int m_helpersWaiting = 0;
     std::vector<std::thread> m_helpers;
 };
