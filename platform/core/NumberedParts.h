@@ -17,7 +17,7 @@
 //
 // Alike names are a set only when there are at least two tokens and at least
 // half of the tokens from the lowest to the highest are there: two photos
-// IMG_0012.jpg and IMG_0345.jpg are not the parts of anything.
+// IMG_0012.jpg and IMG_0345.jpg are no split file.
 //
 // What is noticed, each told by one sentence on the entries concerned:
 // entries out of natural order (those off the longest run already in order,

@@ -97,7 +97,7 @@ void ListEntries::append(const QStringList &texts)
     m_texts.append(texts);
     const QList<NumberedParts::Entry> added = NumberedParts::entriesOf(m_texts, first);
     m_parts.append(added);
-    // A batch is mostly the parts of a few sets, one after another.
+    // A batch is mostly a few split files, one piece after another.
     size_t previous = 0;
     for (const NumberedParts::Entry &entry : added) {
         if (entry.key != previous)
