@@ -86,8 +86,8 @@ void SourceFile::reopen(FolderLookup &folders)
     if (m_fd >= 0)
         return;
     // Looked at before it is opened: a FIFO or a device now at the path is
-    // refused untouched. The fstat after the open catches a swap between the
-    // two calls.
+    // refused untouched. A swap between the look and the open is caught by
+    // sizeForCopy's look at the descriptor, before anything is read.
     const QByteArray name = FileNames::encode(m_path);
     struct stat info = {};
     if (folders.stat(name, &info) != 0)
@@ -99,11 +99,6 @@ void SourceFile::reopen(FolderLookup &folders)
     m_fd = folders.open(name, kReadFlags);
     if (m_fd < 0)
         cannotOpen("open");
-    struct stat opened = {};
-    if (::fstat(m_fd, &opened) != 0 || !S_ISREG(opened.st_mode) || FileIdentity::of(opened) != m_identity) {
-        errno = ESTALE;
-        cannotOpen("no longer the file looked at");
-    }
     if (!SystemCalls::lockWholeFile(m_fd, F_RDLCK))
         cannotOpen("lock");
 }
