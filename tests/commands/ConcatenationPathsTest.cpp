@@ -160,7 +160,8 @@ public:
             static_cast<void>(std::signal(SIGIO, SIG_IGN));
             const int fd = ::open(QFile::encodeName(path).constData(), O_RDWR | O_CLOEXEC);
             const char held = fd >= 0 && ::fcntl(fd, F_SETLEASE, F_WRLCK) == 0 ? 'y' : 'n';
-            static_cast<void>(::write(ready[1], &held, 1));
+            if (::write(ready[1], &held, 1) != 1)
+                ::_exit(1);
             for (;;)
                 ::pause();
         }
