@@ -6,7 +6,7 @@
 #include "DestinationFile.h"
 #include "DestinationRoom.h"
 #include "Exception.h"
-#include "OpenAhead.h"
+#include "ReadAhead.h"
 #include "SizingPass.h"
 #include "SourceFile.h"
 #include "SourceGather.h"
@@ -18,8 +18,8 @@
 
 namespace {
 
-// How many sources let go the copy's helpers hold open ahead of it, at most.
-constexpr qsizetype kOpenAhead = 256;
+// How many sources the copy's helpers get ready ahead of it, at most.
+constexpr qsizetype kReadAhead = 256;
 
 [[noreturn]] void streamError(BlockCopy::Outcome::Fault fault)
 {
@@ -92,36 +92,49 @@ void joinFiles(const QStringList &sources, const QString &destinationPath, JoinO
     BlockCopy blocks;
     const qint64 blockSize = blockSizeFor(total);
     SourceGather gathered;
-    OpenAhead ahead(measured, std::min(kOpenAhead, allowance.kept()));
+    ReadAhead ahead(measured, std::min(kReadAhead, allowance.kept()));
     for (size_t i = 0; i < measured.size(); ++i) {
-        SourceFile *source = nullptr;
+        ReadAhead::Ready ready;
         qint64 size = 0;
         try {
-            source = &ahead.take(i);
-            // A large source is measured once the sources before it are in.
-            if (!SourceGather::takes(source->measuredSize()))
-                writeOut(gathered, destination, observer);
-            size = source->sizeForCopy();
-            if (!SourceGather::takes(size) && !gathered.isEmpty()) {
-                writeOut(gathered, destination, observer);
-                size = source->sizeForCopy();
+            ready = ahead.take(i);
+            if (!ready.read) {
+                // A large source is measured once the sources before it are in.
+                if (!SourceGather::takes(ready.source->measuredSize()))
+                    writeOut(gathered, destination, observer);
+                size = ready.source->sizeForCopy();
+                if (!SourceGather::takes(size) && !gathered.isEmpty()) {
+                    writeOut(gathered, destination, observer);
+                    size = ready.source->sizeForCopy();
+                }
             }
         } catch (const Exception &) {
             // The sources before it reach the destination first.
             writeOut(gathered, destination, observer);
             throw;
         }
+        if (ready.read) {
+            // Read by a helper: its bytes join the others gathered.
+            if (!gathered.hasRoom())
+                writeOut(gathered, destination, observer);
+            if (!gathered.add(ready.bytes.get(), ready.size, ready.got)) {
+                writeOut(gathered, destination, observer);
+                streamError(BlockCopy::Outcome::Fault::Read);
+            }
+            continue;
+        }
+        SourceFile &source = *ready.source;
         if (SourceGather::takes(size)) {
             if (!gathered.hasRoom())
                 writeOut(gathered, destination, observer);
-            if (!gathered.gather(*source, size)) {
+            if (!gathered.gather(source, size)) {
                 writeOut(gathered, destination, observer);
                 streamError(BlockCopy::Outcome::Fault::Read);
             }
         } else {
-            copySource(*source, size, destination, blocks, blockSize, observer);
+            copySource(source, size, destination, blocks, blockSize, observer);
         }
-        source->letGo();
+        source.letGo();
     }
     writeOut(gathered, destination, observer);
 

@@ -15,17 +15,21 @@
 // Every failure throws Exception with the message the user sees.
 //
 // One rule for a source that changes: each is copied at the size it has as
-// its own copy starts, after every source before it is in the destination.
-// What it grows by after that is not copied; if it ends short of that size,
-// the join fails with "Stream read error"; if it has been removed, or
-// replaced at its path, with "Cannot open file". The gauges' total is the
+// its own copy starts. A large source's copy starts once every source before
+// it is in the destination; a small one's (SourceGather::takes) when it is
+// read whole, which may come before the small sources ahead of it are
+// written, never before a large one ahead of it is in. What a source grows
+// by after that is not copied; if it ends short of that size, the join
+// fails with "Stream read error"; if it has been removed, or replaced at
+// its path, with "Cannot open file". The gauges' total is the
 // sum the sizing pass measured.
 //
 // Threads. joinFiles() runs on whatever thread calls it, and returns once
 // every thread it started has ended, on every path:
 // - the sizing pass shares a long list with one helper (SizingPass.h);
-// - the copy pass has up to two helpers that open again, in list order and
-//   a bounded window ahead, the sources the sizing pass had to close
-//   (OpenAhead.h); every read and write is made by the calling thread.
+// - the copy pass has up to two helpers that, in list order and a bounded
+//   window ahead, open again the sources the sizing pass had to close and
+//   read the small ones (ReadAhead.h); every write, and every read of a
+//   large source, is made by the calling thread.
 // The observer is called on the calling thread only.
 void joinFiles(const QStringList &sources, const QString &destination, JoinObserver &observer);

@@ -13,33 +13,46 @@
 
 bool SourceGather::gather(SourceFile &source, qint64 size)
 {
+    Q_ASSERT(takes(size) && hasRoom());
     if (!m_buffer)
         m_buffer = std::make_unique_for_overwrite<char[]>(kCapacity);
-
-    Q_ASSERT(takes(size) && hasRoom());
     // Noted first: should anything below throw, what was read is still told.
     m_sources.push_back({size, 0});
-    qint64 bytes = 0;
-    bool whole = true;
-    while (bytes < size) {
-        const ssize_t got
-            = ::read(source.descriptor(), m_buffer.get() + m_filled + bytes, static_cast<size_t>(size - bytes));
-        if (got < 0 && errno == EINTR)
+    const qint64 got = readInto(source, m_buffer.get() + m_filled, size);
+    source.letGo();
+    m_filled += got;
+    m_sources.back().bytes = got;
+    return got == size;
+}
+
+bool SourceGather::add(const char *bytes, qint64 size, qint64 got)
+{
+    Q_ASSERT(takes(size) && hasRoom() && got <= size);
+    if (!m_buffer)
+        m_buffer = std::make_unique_for_overwrite<char[]>(kCapacity);
+    std::copy_n(bytes, got, m_buffer.get() + m_filled);
+    m_sources.push_back({size, got});
+    m_filled += got;
+    return got == size;
+}
+
+qint64 SourceGather::readInto(SourceFile &source, char *into, qint64 size)
+{
+    qint64 got = 0;
+    while (got < size) {
+        const ssize_t read = ::read(source.descriptor(), into + got, static_cast<size_t>(size - got));
+        if (read < 0 && errno == EINTR)
             continue;
-        if (got <= 0) {
+        if (read <= 0) {
             // A source that ends early sets no errno of its own.
-            if (got == 0)
+            if (read == 0)
                 errno = ENODATA;
             SystemCalls::logFailure("read", source.path());
-            whole = false;
             break;
         }
-        bytes += got;
+        got += read;
     }
-    source.letGo();
-    m_filled += bytes;
-    m_sources.back().bytes = bytes;
-    return whole;
+    return got;
 }
 
 qint64 SourceGather::writeOut(DestinationFile &destination, JoinObserver &observer)

@@ -42,6 +42,13 @@ public:
     // the source ends short of `size`: the bytes it gave are kept, to be
     // written out and told as a copy would have.
     bool gather(SourceFile &source, qint64 size);
+    // The same for a source read elsewhere (ReadAhead): `got` of its `size`
+    // bytes, copied into the buffer. False where `got` falls short.
+    bool add(const char *bytes, qint64 size, qint64 got);
+
+    // Reads `size` bytes of a held source into `into`; gives how many it
+    // gave, fewer where it ends short (noted, as a read failure).
+    static qint64 readInto(SourceFile &source, char *into, qint64 size);
 
     // Writes out what was gathered, tells the observer of each source in it,
     // and empties the buffer; gives the bytes written. Throws "Stream write
