@@ -34,7 +34,7 @@ struct ServedFileSystem
 };
 
 constexpr ServedFileSystem kServed[] = {
-    {"fusefat", {kFatLargestFile, true}},
+    {"fusefat", {kFuseFatLargestFile, true}},
 };
 
 Rules servedRules(const QByteArray &mountType)
@@ -68,6 +68,7 @@ qint64 saturatedSum(qint64 a, qint64 b)
 
 QString largestFileText(qint64 largestFile)
 {
+    // 4 GiB less a byte reads as 4 GB, as 2 GiB does as 2 GB.
     return QStringLiteral("%1 GB").arg((largestFile + 1) / kGiB);
 }
 

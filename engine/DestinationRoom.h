@@ -16,9 +16,10 @@
 // certain, so that a join that would fit is never refused:
 //
 // - The largest file the file system can hold. FAT keeps a file's size in 32
-//   bits: 4 GiB less a byte, through the kernel's vfat or msdos and through
-//   fusefat alike. exFAT has no such limit, nor has any other file system a
-//   join could reach.
+//   bits: 4 GiB less a byte through the kernel's vfat or msdos. fusefat
+//   refuses a write past 2 GiB (the file then holds exactly 2 GiB), so
+//   through it the limit is that. exFAT has no such limit, nor has any other
+//   file system a join could reach.
 // - The room: the free space (the blocks free to anyone, or to root those
 //   reserved for root too) and the blocks the old destination gives back as
 //   it is truncated. That figure is exact on
@@ -42,6 +43,8 @@ namespace DestinationRoom {
 
 // The largest file FAT holds: its size field has 32 bits.
 constexpr qint64 kFatLargestFile = 4294967295;
+// The largest file fusefat writes.
+constexpr qint64 kFuseFatLargestFile = qint64 {2} << 30;
 
 // What a file system tells for certain.
 struct Rules

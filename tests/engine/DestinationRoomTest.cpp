@@ -25,6 +25,7 @@ using DestinationRoom::kFatLargestFile;
 using DestinationRoom::Rules;
 
 const QString kTooLargeForFat = QStringLiteral("Il file di destinazione non può superare 4 GB su questo disco");
+const QString kTooLargeForFuseFat = QStringLiteral("Il file di destinazione non può superare 2 GB su questo disco");
 const QString kNoRoom = QStringLiteral("Non c'è abbastanza spazio sul disco di destinazione");
 constexpr qint64 kKiB = 1024;
 constexpr qint64 kGiB = kKiB * kKiB * kKiB;
@@ -34,6 +35,7 @@ constexpr qint64 kPage = 4 * kKiB;
 
 const Rules kExact {0, true};
 const Rules kFat {kFatLargestFile, true};
+const Rules kFuseFat {DestinationRoom::kFuseFatLargestFile, true};
 const Rules kNotExact {0, false};
 
 // The refusal's text, or "none".
@@ -100,8 +102,8 @@ void DestinationRoomTest::rulesByFileSystem_data()
     QTest::newRow("kernel vfat") << qint64 {0x4d44} << QByteArray("vfat") << kFat;
     QTest::newRow("kernel msdos") << qint64 {0x4d44} << QByteArray("msdos") << kFat;
     QTest::newRow("kernel exfat") << qint64 {0x2011BAB0} << QByteArray("exfat") << kExact;
-    QTest::newRow("fusefat") << fuse << QByteArray("fuse.fusefat") << kFat;
-    QTest::newRow("fusefat on a block device") << fuse << QByteArray("fuseblk.fusefat") << kFat;
+    QTest::newRow("fusefat") << fuse << QByteArray("fuse.fusefat") << kFuseFat;
+    QTest::newRow("fusefat on a block device") << fuse << QByteArray("fuseblk.fusefat") << kFuseFat;
     QTest::newRow("sshfs") << fuse << QByteArray("fuse.sshfs") << kNotExact;
     QTest::newRow("fuse2fs") << fuse << QByteArray("fuse.fuse2fs") << kNotExact;
     QTest::newRow("exfat-fuse or ntfs-3g: a bare fuseblk") << fuse << QByteArray("fuseblk") << kNotExact;
@@ -175,6 +177,8 @@ void DestinationRoomTest::refusalByFigures_data()
     QTest::newRow("FAT: 4 GiB, with room") << kFat << kFatLargestFile + 1 << 8 * kGiB << kTooLargeForFat;
     QTest::newRow("FAT: 4 GiB, without room either") << kFat << kFatLargestFile + 1 << kKiB << kTooLargeForFat;
     QTest::newRow("FAT: room not known") << kFat << 5 * kGiB << qint64 {-1} << kTooLargeForFat;
+    QTest::newRow("fusefat: 2 GiB") << kFuseFat << 2 * kGiB << 8 * kGiB << none;
+    QTest::newRow("fusefat: a byte past 2 GiB") << kFuseFat << 2 * kGiB + 1 << 8 * kGiB << kTooLargeForFuseFat;
     QTest::newRow("no limit: 100 GiB with room") << kExact << 100 * kGiB << 200 * kGiB << none;
     QTest::newRow("nothing to join") << kExact << qint64 {0} << qint64 {0} << none;
 }
@@ -266,7 +270,7 @@ void DestinationRoomTest::largestFileOnAStick_data()
         QString overLimit;
         QString atLimit;
     } sticks[] = {
-        {TestStick::Kind::FuseFat, kTooLargeForFat, kNoRoom},
+        {TestStick::Kind::FuseFat, kTooLargeForFuseFat, kTooLargeForFuseFat},
         {TestStick::Kind::KernelVfat, kTooLargeForFat, kNoRoom},
         {TestStick::Kind::KernelExfat, kNoRoom, kNoRoom},
         {TestStick::Kind::ExfatFuse, none, none},
@@ -277,6 +281,7 @@ void DestinationRoomTest::largestFileOnAStick_data()
         QTest::newRow(name + ", FAT's largest file") << stick.kind << kFatLargestFile << stick.atLimit;
         QTest::newRow(name + ", 1 MiB") << stick.kind << kKiB * kKiB << none;
     }
+    QTest::newRow("fusefat, 2 GiB") << TestStick::Kind::FuseFat << 2 * kGiB << kNoRoom;
 }
 
 void DestinationRoomTest::largestFileOnAStick()
