@@ -231,18 +231,22 @@ qsizetype tokenWidth(const QStringList &paths, const std::vector<Member> &member
     return padded ? widest : 0;
 }
 
-// A part 0 smaller than kInfoPartBytes ahead of parts as large or larger.
-// The first few other parts stand for them all: a set of thousands is
-// looked at again on every edit, and its files must not be, one by one.
-bool beginsWithInfoPart(const std::vector<Member> &members, const SizeOf &sizeOf)
+// The first part 0 in list order, when it is smaller than kInfoPartBytes.
+bool beginsWithSmallPart(const std::vector<Member> &members, const SizeOf &sizeOf)
 {
-    constexpr int kPartsWeighed = 8;
     const auto zero = std::find_if(members.cbegin(), members.cend(), [](const Member &m) { return m.number == 0; });
     if (zero == members.cend())
         return false;
     const qint64 zeroSize = sizeOf(zero->index);
-    if (zeroSize < 0 || zeroSize >= kInfoPartBytes)
-        return false;
+    return zeroSize >= 0 && zeroSize < kInfoPartBytes;
+}
+
+// Whether the parts other than 0 are as large as kInfoPartBytes or larger.
+// The first few stand for them all: a set of thousands is looked at again
+// on every edit, and its files must not be, one by one.
+bool othersAreData(const std::vector<Member> &members, const SizeOf &sizeOf)
+{
+    constexpr int kPartsWeighed = 8;
     int weighed = 0;
     for (auto member = members.cbegin(); member != members.cend() && weighed < kPartsWeighed; ++member) {
         if (member->number == 0)
@@ -254,13 +258,15 @@ bool beginsWithInfoPart(const std::vector<Member> &members, const SizeOf &sizeOf
     return weighed > 0;
 }
 
-// The hints for one group of alike names, in list order.
-void appendSetHints(const QStringList &paths, const std::vector<Member> &members, const SizeOf &sizeOf,
-                    QList<Hint> &hints)
+// The hints for one group of alike names, in list order, and what was found
+// of its order on the way.
+SetLook lookAtMembers(const QStringList &paths, const std::vector<Member> &members, const SizeOf &sizeOf)
 {
+    SetLook look;
     const std::optional<Tokens> tokens = tokensOf(members);
     if (!tokens)
-        return;
+        return look;
+    look.isSet = true;
     // For each token there, how far below it the next one there is.
     const bool gaps = !tokens->whole;
     std::vector<size_t> stepBelow(gaps ? tokens->present.size() : 0, 1);
@@ -270,10 +276,13 @@ void appendSetHints(const QStringList &paths, const std::vector<Member> &members
         stepBelow[i] = i - below;
         below = i;
     }
-    const std::vector<bool> misplaced = inOrder(members) ? std::vector<bool>() : outOfOrder(members);
-    const bool infoPart = tokens->lowest == 0 && beginsWithInfoPart(members, sizeOf);
+    look.inOrder = inOrder(members);
+    const std::vector<bool> misplaced = look.inOrder ? std::vector<bool>() : outOfOrder(members);
+    // A small part 0 ahead of larger parts is an information file.
+    look.smallPartZero = tokens->lowest == 0 && beginsWithSmallPart(members, sizeOf);
+    const bool infoPart = look.smallPartZero && othersAreData(members, sizeOf);
     if (!gaps && misplaced.empty() && !infoPart)
-        return;
+        return look;
 
     const auto width = static_cast<qint16>(gaps ? tokenWidth(paths, members) : 0);
     const bool letters = partOf(paths.at(members.front().index)).letters;
@@ -281,14 +290,15 @@ void appendSetHints(const QStringList &paths, const std::vector<Member> &members
     for (size_t i = 0; i < members.size(); ++i) {
         const Member &member = members[i];
         if (infoPart && member.number == 0)
-            hints.append({member.index, Hint::Kind::InfoPart});
+            look.hints.append({member.index, Hint::Kind::InfoPart});
         else if (!misplaced.empty() && misplaced[i])
-            hints.append({member.index, Hint::Kind::OutOfOrder});
+            look.hints.append({member.index, Hint::Kind::OutOfOrder});
         else if (const size_t step = gaps ? stepBelow[static_cast<size_t>(member.number - tokens->lowest)] : 1;
                  step > 1)
-            hints.append(
+            look.hints.append(
                 {member.index, Hint::Kind::PartsMissing, letters, width, member.number - step + 1, member.number - 1});
     }
+    return look;
 }
 
 void sortByIndex(QList<Hint> &hints)
@@ -392,24 +402,22 @@ QList<Entry> entriesOf(const QStringList &paths, qsizetype from)
     return entries;
 }
 
-QList<Hint> hintsAmong(const QStringList &paths, const QList<Entry> &entries, const QList<int> &indexes,
-                       const SizeOf &sizeOf)
+SetLook lookAtSet(const QStringList &paths, const QList<Entry> &entries, const QList<int> &indexes,
+                  const SizeOf &sizeOf)
 {
     std::vector<Member> members(static_cast<size_t>(indexes.size()));
     for (size_t i = 0; i < members.size(); ++i) {
         const int index = indexes[static_cast<qsizetype>(i)];
         members[i] = {index, entries[index].number};
     }
-    QList<Hint> hints;
-    appendSetHints(paths, members, sizeOf, hints);
-    return hints;
+    return lookAtMembers(paths, members, sizeOf);
 }
 
 QList<Hint> listHints(const QStringList &paths, const QList<Entry> &entries, const SizeOf &sizeOf)
 {
     QList<Hint> hints;
     for (const QList<int> &group : sharedKeys(entries))
-        hints.append(hintsAmong(paths, entries, group, sizeOf));
+        hints.append(lookAtSet(paths, entries, group, sizeOf).hints);
     sortByIndex(hints);
     return hints;
 }

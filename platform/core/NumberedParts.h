@@ -89,9 +89,22 @@ using SizeOf = std::function<qint64(int index)>;
 QList<Hint> listHints(const QStringList &paths, const SizeOf &sizeOf);
 // The same from the paths' entries.
 QList<Hint> listHints(const QStringList &paths, const QList<Entry> &entries, const SizeOf &sizeOf);
-// The hints for the entries at `indexes`, all of one key, in list order.
-QList<Hint> hintsAmong(const QStringList &paths, const QList<Entry> &entries, const QList<int> &indexes,
-                       const SizeOf &sizeOf);
+// What is found of the entries at `indexes`, all of one key, in list order:
+// their hints, and enough of their order for a list to follow two
+// neighbouring entries trading places without looking at them all again.
+struct SetLook
+{
+    QList<Hint> hints;
+    // Alike names too far apart to be a set carry no hint in any order.
+    bool isSet = false;
+    // Every entry in natural order (equal tokens in any order).
+    bool inOrder = false;
+    // A part 0 smaller than kInfoPartBytes: whether it is told depends on
+    // the sizes of the parts that come first, so on the order of any two.
+    bool smallPartZero = false;
+};
+SetLook lookAtSet(const QStringList &paths, const QList<Entry> &entries, const QList<int> &indexes,
+                  const SizeOf &sizeOf);
 
 // The entries of the set of paths[index], in list order, among `indexes` (in
 // list order too, those of its key); empty when it is in no set.

@@ -3,6 +3,7 @@
 #include <QFileInfo>
 
 #include <algorithm>
+#include <cstdlib>
 #include <limits>
 #include <utility>
 
@@ -27,6 +28,19 @@ template<typename T> void removeFrom(QList<T> &rows, const QList<ListEntries::Ru
     // After a large removal the room it left is given back.
     if (rows.capacity() > 2 * rows.size())
         rows.squeeze();
+}
+
+bool byRow(const NumberedParts::Hint &a, const NumberedParts::Hint &b)
+{
+    return a.index < b.index;
+}
+
+// Where the hints for `row` and the rows below it begin.
+qsizetype firstHintFrom(const QList<NumberedParts::Hint> &hints, int row)
+{
+    return std::lower_bound(hints.cbegin(), hints.cend(), row,
+                            [](const NumberedParts::Hint &hint, int at) { return hint.index < at; })
+        - hints.cbegin();
 }
 
 } // namespace
@@ -79,6 +93,7 @@ Qt::ItemFlags ListEntries::flags(const QModelIndex &index) const
 
 void ListEntries::setText(int row, const QString &text)
 {
+    noteReplaced(row);
     m_texts[row] = text;
     hintsStale(m_parts.at(row).key);
     const NumberedParts::Part part = NumberedParts::partOf(text);
@@ -94,6 +109,7 @@ void ListEntries::append(const QStringList &texts)
         return;
     const int first = rowCount();
     beginInsertRows(QModelIndex(), first, first + static_cast<int>(texts.size()) - 1);
+    noteOtherEdit();
     m_texts.append(texts);
     const QList<NumberedParts::Entry> added = NumberedParts::entriesOf(m_texts, first);
     m_parts.append(added);
@@ -112,6 +128,7 @@ void ListEntries::removeRuns(const QList<Run> &runs)
     if (runs.isEmpty())
         return;
     beginResetModel();
+    noteOtherEdit();
     removeFrom(m_texts, runs);
     removeFrom(m_parts, runs);
     // The rows moved: every hint is found again.
@@ -129,6 +146,9 @@ void ListEntries::clear()
     QList<NumberedParts::Hint>().swap(m_hints);
     QSet<size_t>().swap(m_staleKeys);
     m_allStale = false;
+    m_replaced.clear();
+    m_otherEdits = false;
+    QHash<size_t, SetOrder>().swap(m_setOrders);
     endResetModel();
 }
 
@@ -168,8 +188,20 @@ QList<int> ListEntries::rowsOfKey(size_t key) const
 void ListEntries::refreshHints()
 {
     m_hintsDue = false;
+    const int swapped = swappedRows();
+    m_replaced.clear();
+    m_otherEdits = false;
     if (!m_allStale && m_staleKeys.isEmpty())
         return;
+    if (swapped >= 0 && !m_allStale && followSwap(swapped)) {
+        m_staleKeys.clear();
+        return;
+    }
+    showHints(lookAgain());
+}
+
+QList<NumberedParts::Hint> ListEntries::lookAgain()
+{
     const NumberedParts::SizeOf sizeOf = [this](int row) {
         const QFileInfo file(m_texts.at(row));
         return file.isFile() ? file.size() : qint64(-1);
@@ -177,6 +209,7 @@ void ListEntries::refreshHints()
     QList<NumberedParts::Hint> hints;
     if (m_allStale) {
         hints = NumberedParts::listHints(m_texts, m_parts, sizeOf);
+        m_setOrders.clear();
     } else {
         for (const NumberedParts::Hint &told : std::as_const(m_hints)) {
             if (!m_staleKeys.contains(m_parts.at(told.index).key))
@@ -184,16 +217,24 @@ void ListEntries::refreshHints()
         }
         for (const size_t key : std::as_const(m_staleKeys)) {
             const QList<int> rows = rowsOfKey(key);
-            if (rows.size() >= 2)
-                hints.append(NumberedParts::hintsAmong(m_texts, m_parts, rows, sizeOf));
+            if (rows.size() < 2) {
+                m_setOrders.remove(key);
+                continue;
+            }
+            const NumberedParts::SetLook look = NumberedParts::lookAtSet(m_texts, m_parts, rows, sizeOf);
+            rememberOrder(key, look);
+            hints.append(look.hints);
         }
-        std::sort(hints.begin(), hints.end(),
-                  [](const NumberedParts::Hint &a, const NumberedParts::Hint &b) { return a.index < b.index; });
+        std::sort(hints.begin(), hints.end(), byRow);
     }
     m_allStale = false;
     m_staleKeys.clear();
+    return hints;
+}
 
-    // Only the rows whose hint came, went or changed are shown again.
+// Only the rows whose hint came, went or changed are shown again.
+void ListEntries::showHints(QList<NumberedParts::Hint> hints)
+{
     int first = std::numeric_limits<int>::max();
     int last = -1;
     const auto changed = [&](int row) {
@@ -218,11 +259,151 @@ void ListEntries::refreshHints()
                            {Qt::DecorationRole, Qt::ToolTipRole, Qt::AccessibleDescriptionRole});
 }
 
+// A move is two rows trading texts; more edits than that are looked at as
+// they come.
+void ListEntries::noteReplaced(int row)
+{
+    if (m_otherEdits)
+        return;
+    for (const Replaced &replaced : std::as_const(m_replaced)) {
+        if (replaced.row == row)
+            return;
+    }
+    if (m_replaced.size() == 2)
+        noteOtherEdit();
+    else
+        m_replaced.append({row, m_texts.at(row)});
+}
+
+void ListEntries::noteOtherEdit()
+{
+    m_otherEdits = true;
+    m_replaced.clear();
+}
+
+// The upper of two neighbouring rows whose texts traded places, when that
+// is every edit since the hints were last found; -1 otherwise.
+int ListEntries::swappedRows() const
+{
+    if (m_otherEdits || m_replaced.size() != 2)
+        return -1;
+    const Replaced &one = m_replaced.constFirst();
+    const Replaced &other = m_replaced.constLast();
+    if (std::abs(one.row - other.row) != 1 || m_texts.at(one.row) != other.before
+        || m_texts.at(other.row) != one.before)
+        return -1;
+    return std::min(one.row, other.row);
+}
+
+// The entries of `row` and of the row below traded places. The set of each
+// keeps the order of its entries, unless both are of one set: then what is
+// known of that set's order tells its hints, or false asks for a new look.
+bool ListEntries::followSwap(int row)
+{
+    const size_t upperKey = m_parts.at(row).key;
+    const size_t lowerKey = m_parts.at(row + 1).key;
+    if (upperKey == lowerKey) {
+        const auto known = m_setOrders.find(upperKey);
+        return known != m_setOrders.end() && followSwapWithinSet(row, *known);
+    }
+    QList<NumberedParts::Hint> told = hintsOfPair(row);
+    for (NumberedParts::Hint &hint : told)
+        hint.index = hint.index == row ? row + 1 : row;
+    setHintsOfPair(row, std::move(told));
+    return true;
+}
+
+// The entry now in `row` and the one below, neighbours in their set, traded
+// places. From natural order that leaves one larger token just above a
+// smaller one, and the longest run in order leaves out the one above, as a
+// look at the whole set finds. Trading a pair the wrong way round, the only
+// one there is then, puts the set back in order. Moves of other sets'
+// entries between them change neither.
+bool ListEntries::followSwapWithinSet(int row, SetOrder &order)
+{
+    if (!order.isSet)
+        return true;
+    const quint64 upper = m_parts.at(row).number;
+    const quint64 lower = m_parts.at(row + 1).number;
+    if (upper == lower) {
+        // The tokens stand as they stood. Only which file is the first
+        // part 0 may have changed, and with it what is told about it.
+        return upper != 0;
+    }
+    QList<NumberedParts::Hint> told;
+    if (!order.reversed && upper > lower) {
+        told.append({row, NumberedParts::Hint::Kind::OutOfOrder});
+        order.hidden.reset();
+        for (NumberedParts::Hint hint : hintsOfPair(row)) {
+            if (hint.index == row) {
+                hint.index = row + 1;
+                told.append(hint);
+            } else {
+                order.hidden = hint;
+            }
+        }
+        order.reversed = true;
+    } else if (order.reversed && upper < lower) {
+        for (NumberedParts::Hint hint : hintsOfPair(row)) {
+            // The one above carried the mark out of order.
+            if (hint.index == row + 1) {
+                hint.index = row;
+                told.append(hint);
+            }
+        }
+        if (order.hidden) {
+            told.append(*order.hidden);
+            told.last().index = row + 1;
+        }
+        order.reversed = false;
+        order.hidden.reset();
+    } else {
+        return false;
+    }
+    setHintsOfPair(row, std::move(told));
+    return true;
+}
+
+// A set's order is kept only where its hints follow from the order of its
+// tokens alone: in natural order, with no small part 0 whose hint depends on
+// the sizes of the parts that come first; or no set at all.
+void ListEntries::rememberOrder(size_t key, const NumberedParts::SetLook &look)
+{
+    if (!look.isSet || (look.inOrder && !look.smallPartZero))
+        m_setOrders.insert(key, {look.isSet, false, std::nullopt});
+    else
+        m_setOrders.remove(key);
+}
+
+QList<NumberedParts::Hint> ListEntries::hintsOfPair(int row) const
+{
+    QList<NumberedParts::Hint> told;
+    for (qsizetype i = firstHintFrom(m_hints, row); i < m_hints.size() && m_hints.at(i).index <= row + 1; ++i)
+        told.append(m_hints.at(i));
+    return told;
+}
+
+// Puts `told`, the hints for `row` and the row below, in place of theirs.
+void ListEntries::setHintsOfPair(int row, QList<NumberedParts::Hint> told)
+{
+    std::sort(told.begin(), told.end(), byRow);
+    const qsizetype first = firstHintFrom(m_hints, row);
+    qsizetype count = 0;
+    while (first + count < m_hints.size() && m_hints.at(first + count).index <= row + 1)
+        ++count;
+    if (std::equal(told.cbegin(), told.cend(), m_hints.cbegin() + first, m_hints.cbegin() + first + count))
+        return;
+    m_hints.remove(first, count);
+    for (qsizetype i = 0; i < told.size(); ++i)
+        m_hints.insert(first + i, told.at(i));
+    Q_EMIT dataChanged(index(row), index(row + 1),
+                       {Qt::DecorationRole, Qt::ToolTipRole, Qt::AccessibleDescriptionRole});
+}
+
 const NumberedParts::Hint *ListEntries::hintAt(int row) const
 {
-    const auto found = std::lower_bound(m_hints.cbegin(), m_hints.cend(), row,
-                                        [](const NumberedParts::Hint &hint, int at) { return hint.index < at; });
-    return found != m_hints.cend() && found->index == row ? &*found : nullptr;
+    const qsizetype found = firstHintFrom(m_hints, row);
+    return found < m_hints.size() && m_hints.at(found).index == row ? &m_hints.at(found) : nullptr;
 }
 
 QString ListEntries::hint(int row) const
@@ -261,6 +442,7 @@ void ListEntries::orderSetAt(int row)
         m_parts[set.at(i)].number = NumberedParts::partOf(ordered.at(i)).number;
     }
     Q_EMIT dataChanged(index(set.constFirst()), index(set.constLast()), {Qt::DisplayRole, Qt::EditRole});
+    noteOtherEdit();
     hintsStale(m_parts.at(row).key);
     refreshHints();
 }

@@ -3,10 +3,13 @@
 #include "NumberedParts.h"
 
 #include <QAbstractListModel>
+#include <QHash>
 #include <QIcon>
 #include <QList>
 #include <QSet>
 #include <QStringList>
+
+#include <optional>
 
 // The entries of a TListBox: one line of text a row, nothing else, so that
 // a hundred thousand of them cost little more than their text. Batches join
@@ -19,6 +22,9 @@
 // description to assistive technology. Each row's set key is kept beside its
 // text, so that an edit looks again only at the sets it touched; the hints
 // follow at the event loop's next turn, once for all of a command's edits.
+// A move of an entry by one row (Sposta su, Sposta giù) is two rows trading
+// texts: the hints follow it from what the last look at its set found of the
+// set's order, without looking at the set whole, where that is enough.
 class ListEntries final : public QAbstractListModel
 {
 public:
@@ -58,6 +64,35 @@ public:
     void orderSetAt(int row);
 
 private:
+    // A row's text before setText changed it.
+    struct Replaced
+    {
+        int row;
+        QString before;
+    };
+    // What the last look at a set found of its order, for a set whose hints
+    // follow from the order of its tokens alone (no small part 0).
+    struct SetOrder
+    {
+        bool isSet = false;
+        // Every entry in natural order but two neighbours in the set, the
+        // wrong way round; otherwise every entry in natural order.
+        bool reversed = false;
+        // The hint the upper of those two carries once back in order, which
+        // its mark out of order hides meanwhile.
+        std::optional<NumberedParts::Hint> hidden;
+    };
+
+    QList<NumberedParts::Hint> lookAgain();
+    void showHints(QList<NumberedParts::Hint> hints);
+    void noteReplaced(int row);
+    void noteOtherEdit();
+    int swappedRows() const;
+    bool followSwap(int row);
+    bool followSwapWithinSet(int row, SetOrder &order);
+    void rememberOrder(size_t key, const NumberedParts::SetLook &look);
+    QList<NumberedParts::Hint> hintsOfPair(int row) const;
+    void setHintsOfPair(int row, QList<NumberedParts::Hint> told);
     void hintsStale(size_t key);
     void hintsDue();
     QList<int> rowsOfKey(size_t key) const;
@@ -71,6 +106,12 @@ private:
     QList<NumberedParts::Hint> m_hints;
     QSet<size_t> m_staleKeys;
     bool m_allStale = false;
+    // The rows setText changed since the hints were last found, while those
+    // are all the edits and no more than two (a move): otherwise
+    // m_otherEdits.
+    QList<Replaced> m_replaced;
+    bool m_otherEdits = false;
+    QHash<size_t, SetOrder> m_setOrders;
     bool m_hintsDue = false;
     QIcon m_hintPicture;
 };
