@@ -7,6 +7,7 @@
 // child starts with that still to do and shows whether the file does it.
 
 #include "ChildRun.h"
+#include "CommandRun.h"
 #include "CommandErrors.h"
 #include "FakeForm.h"
 #include "JoinConstants.h"

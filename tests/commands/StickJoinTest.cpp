@@ -10,6 +10,7 @@
 // driver or a kernel file system, skips the case and says why.
 
 #include "ChildRun.h"
+#include "CommandRun.h"
 #include "FakeForm.h"
 #include "JoinConstants.h"
 #include "StatusDisplay.h"

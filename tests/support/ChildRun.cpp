@@ -1,10 +1,7 @@
 #include "ChildRun.h"
 
-#include "EveryReport.h"
-
 #include "CommandErrors.h"
-#include "ConcatenationRun.h"
-#include "FakeForm.h"
+#include "Join.h"
 #include "TestFiles.h"
 
 #include <QByteArray>
@@ -25,20 +22,34 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+// A report of the join, across the pipe: found by QList's own operators.
+static QDataStream &operator<<(QDataStream &out, const JoinReport &report)
+{
+    return out << static_cast<int>(report.kind) << report.value;
+}
+
+static QDataStream &operator>>(QDataStream &in, JoinReport &report)
+{
+    int kind = 0;
+    in >> kind >> report.value;
+    report.kind = static_cast<JoinReport::Kind>(kind);
+    return in;
+}
+
 namespace {
 
 bool g_mountsAsRoot = false;
 
 QDataStream &operator<<(QDataStream &out, const ChildReport &r)
 {
-    return out << r.skipReason << r.error << r.currentProgress << r.currentMax << r.totalProgress << r.totalMax
-               << r.totalText << r.status << r.messageBoxes << r.numbers << r.texts;
+    return out << r.skipReason << r.error << r.reports << r.currentProgress << r.currentMax << r.totalProgress
+               << r.totalMax << r.totalText << r.status << r.messageBoxes << r.numbers << r.texts;
 }
 
 QDataStream &operator>>(QDataStream &in, ChildReport &r)
 {
-    return in >> r.skipReason >> r.error >> r.currentProgress >> r.currentMax >> r.totalProgress >> r.totalMax
-        >> r.totalText >> r.status >> r.messageBoxes >> r.numbers >> r.texts;
+    return in >> r.skipReason >> r.error >> r.reports >> r.currentProgress >> r.currentMax >> r.totalProgress
+        >> r.totalMax >> r.totalText >> r.status >> r.messageBoxes >> r.numbers >> r.texts;
 }
 
 bool writeSmallFile(const char *path, const QByteArray &text)
@@ -59,32 +70,12 @@ ChildReport skipped(const QString &reason)
     return report;
 }
 
-namespace {
-
-ChildReport reportOn(FakeForm &form, const std::function<void()> &run)
+ChildReport runJoin(const QStringList &sources, const QString &destination, RecordingObserver &observer)
 {
     ChildReport report;
-    report.error = errorOf(run);
-    report.currentProgress = form.progressione.progress();
-    report.currentMax = form.progressione.maxValue();
-    report.totalProgress = form.progressioneTotale.progress();
-    report.totalMax = form.progressioneTotale.maxValue();
-    report.totalText = gaugeText(form.progressioneTotale);
-    report.status = form.statusText();
-    report.messageBoxes = form.desktop.messageBoxes.size();
+    report.error = errorOf([&] { joinFiles(sources, destination, observer); });
+    report.reports = observer.reports;
     return report;
-}
-
-} // namespace
-
-ChildReport runVai(FakeForm &form, StatusDisplay *display)
-{
-    return reportOn(form, [&] { Commands::VaiClick(form, display ? *display : form, form.desktop); });
-}
-
-ChildReport runJoinFollowingEveryReport(FakeForm &form, StatusDisplay *display)
-{
-    return reportOn(form, [&] { joinFollowingEveryReport(form.entries, form.destination, display ? *display : form); });
 }
 
 ChildReport inChild(const std::function<ChildReport()> &body)

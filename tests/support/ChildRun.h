@@ -1,14 +1,14 @@
 #pragma once
 
 #include "CommandErrors.h"
+#include "RecordingObserver.h"
 
+#include <QList>
 #include <QMap>
 #include <QString>
+#include <QStringList>
 
 #include <functional>
-
-class FakeForm;
-class StatusDisplay;
 
 // Joins run in a forked child, for what can't be undone in the test's own
 // process: a mount or user namespace, a lowered limit, the destination's
@@ -20,6 +20,9 @@ struct ChildReport
     // Set when the child could not arrange its case on this machine.
     QString skipReason;
     QString error = kNoError;
+    // What the join told, in order.
+    QList<JoinReport> reports;
+    // Where a command left the fake window's gauges and status text.
     qint64 currentProgress = 0;
     qint64 currentMax = 0;
     qint64 totalProgress = 0;
@@ -35,13 +38,9 @@ struct ChildReport
 // A report that says why the case can't be arranged here.
 ChildReport skipped(const QString &reason);
 
-// Runs the Vai command on the form, its gauges and status text shown through
-// `display` when given, and reads back what it left on screen.
-ChildReport runVai(FakeForm &form, StatusDisplay *display = nullptr);
-// The same for the join alone, run on this thread with the display
-// following each report at once (joinFollowingEveryReport): no
-// acknowledgement follows it.
-ChildReport runJoinFollowingEveryReport(FakeForm &form, StatusDisplay *display = nullptr);
+// Runs the join on this thread, told to `observer`, and brings back its
+// error and what it told.
+ChildReport runJoin(const QStringList &sources, const QString &destination, RecordingObserver &observer);
 
 // Runs `body` in a forked child and brings its report back. A child that
 // dies comes back as an error naming the signal or exit code.
