@@ -1,11 +1,10 @@
-// The join once its checks pass: the destination's bytes, the gauges and the
-// status text block by block, and sources that change between the sizing
-// pass and the copy.
+// The join as the commands show it: the gauges and the status text block by
+// block, where they end when a source changed between the sizing pass and
+// the copy, and the Vai command run end to end on its own thread. What the
+// join itself writes and tells is tested on the engine (JoinRunTest).
 
 #include "ConcatenationRun.h"
-#include "BlockSizer.h"
 #include "CommandErrors.h"
-#include "DestinationFile.h"
 #include "EveryReport.h"
 #include "FakeForm.h"
 #include "JoinConstants.h"
@@ -19,14 +18,6 @@
 
 #include <algorithm>
 #include <memory>
-
-#include <csignal>
-#include <cstdio>
-
-#include <sys/stat.h>
-#include <sys/statfs.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 using namespace Qt::Literals::StringLiterals;
 
@@ -146,16 +137,6 @@ private Q_SLOTS:
     void joinsSourcesInListOrder();
     void sourceChangesBetweenThePasses_data();
     void sourceChangesBetweenThePasses();
-    void sourceShrinksDuringItsCopy_data();
-    void sourceShrinksDuringItsCopy();
-    void sourceGrowingAsItsCopyStartsIsCopiedAtItsSizeThen();
-    void smallSourceEndingShortStopsTheJoin();
-    void sourceGrownDuringTheCopyBeforeIsMeasuredAtItsStart_data();
-    void sourceGrownDuringTheCopyBeforeIsMeasuredAtItsStart();
-    void smallSourcesAreToldAFewHundredAtATime();
-    void roomSetAsideIsGivenBack_data();
-    void roomSetAsideIsGivenBack();
-    void killedRunLeavesLittleRoomSetAside();
 
 private:
     QString path(const QString &name) const { return m_dir->filePath(name); }
@@ -279,22 +260,13 @@ void ConcatenationRunTest::sourceChangesBetweenThePasses_data()
     QTest::addColumn<Change>("change");
     QTest::addColumn<qint64>("amount");
 
+    // The total keeps the measured size as its maximum: a source grown past
+    // it stops the gauge at 100%, one shrunk or removed leaves it short, and
+    // a join that failed before any byte moved leaves the status as it was.
     const QList<qint64> two = {300000, 200000};
-    QTest::newRow("first of two grows") << two << 0 << Change::Grow << qint64 {100001};
     QTest::newRow("last of two grows") << two << 1 << Change::Grow << qint64 {65536};
-    QTest::newRow("empty source grows") << QList<qint64> {1000, 0} << 1 << Change::Grow << qint64 {70000};
     QTest::newRow("first of two shrinks") << two << 0 << Change::Shrink << qint64 {123457};
-    QTest::newRow("last of two shrinks") << two << 1 << Change::Shrink << qint64 {99999};
-    QTest::newRow("last of two shrinks to nothing") << two << 1 << Change::Shrink << qint64 {0};
     QTest::newRow("first of two removed") << two << 0 << Change::Remove << qint64 {0};
-    QTest::newRow("middle of three removed")
-        << QList<qint64> {300000, 200000, 100000} << 1 << Change::Remove << qint64 {0};
-    QTest::newRow("removed after an empty source") << QList<qint64> {0, 200000} << 1 << Change::Remove << qint64 {0};
-    // Far into a list of small sources, read ahead of their writing.
-    const QList<qint64> small(400, 1500);
-    QTest::newRow("small source removed far into the list") << small << 300 << Change::Remove << qint64 {0};
-    QTest::newRow("small source grown large far into the list") << small << 300 << Change::Grow << qint64 {300000};
-    QTest::newRow("small source shrunk far into the list") << small << 300 << Change::Shrink << qint64 {10};
 }
 
 void ConcatenationRunTest::sourceChangesBetweenThePasses()
@@ -369,289 +341,6 @@ void ConcatenationRunTest::sourceChangesBetweenThePasses()
     QCOMPARE(GaugeReading::of(form.progressioneTotale), GaugeReading::after(expected.size(), measured));
 
     QCOMPARE(form.statusText(), expected.isEmpty() ? kBefore : kWorking);
-}
-
-void ConcatenationRunTest::sourceShrinksDuringItsCopy_data()
-{
-    QTest::addColumn<QList<qint64>>("sizes");
-    QTest::addColumn<int>("changed");
-    QTest::addColumn<qint64>("newSize");
-
-    // Sources over one block long, cut once their first block has landed:
-    // the copy reads on to the new end and finds no more.
-    QTest::newRow("3 MiB source cut just past its first block") << QList<qint64> {3 * kMiB + 5} << 0 << kMiB + 1;
-    QTest::newRow("second of two, cut to its first block") << QList<qint64> {1000, 2 * kMiB + 3} << 1 << kMiB;
-    QTest::newRow("first of two, one byte short") << QList<qint64> {2 * kMiB + 1, 1000} << 0 << 2 * kMiB;
-}
-
-void ConcatenationRunTest::sourceShrinksDuringItsCopy()
-{
-    QFETCH(QList<qint64>, sizes);
-    QFETCH(int, changed);
-    QFETCH(qint64, newSize);
-
-    const QStringList paths = makeSources(sizes);
-    QByteArray expected;
-    for (int i = 0; i < changed; ++i)
-        expected += TestFiles::read(paths.at(i));
-    expected += TestFiles::read(paths.at(changed)).left(newSize);
-    qint64 measured = 0;
-    for (const qint64 size : sizes)
-        measured += size;
-
-    const QString destination = path(u"out.bin"_s);
-    FakeForm form;
-    list(form, paths, destination);
-    BlockWatch watch(form, destination);
-    // The watch sees every progress value first; once the changed source's
-    // first block is in, the file is cut under the run's feet.
-    int started = -1;
-    bool cut = false;
-    const auto watchProgress = form.onProgress;
-    form.onProgress = [&](Gauge gauge, qint64 value) {
-        watchProgress(gauge, value);
-        if (gauge != Gauge::Progressione)
-            return;
-        if (value == 0)
-            ++started;
-        else if (started == changed && !cut)
-            cut = QFile::resize(paths.at(changed), newSize);
-    };
-
-    QCOMPARE(errorOf([&] { joinFollowingEveryReport(form); }), u"Stream read error"_s);
-    QVERIFY(cut);
-
-    QVERIFY(TestFiles::read(destination) == expected);
-    QVERIFY2(watch.faults.isEmpty(), qPrintable(watch.faults.join(u'\n')));
-    // Stopped where a byte-by-byte copy would have found the end.
-    QCOMPARE(GaugeReading::of(form.progressione), GaugeReading::after(newSize, sizes.at(changed)));
-    QCOMPARE(GaugeReading::of(form.progressioneTotale), GaugeReading::after(expected.size(), measured));
-    QCOMPARE(form.statusText(), expected.isEmpty() ? kBefore : kWorking);
-}
-
-void ConcatenationRunTest::sourceGrowingAsItsCopyStartsIsCopiedAtItsSizeThen()
-{
-    // A source is copied at the size its copy started with, in whole blocks:
-    // what it grows by after that is not copied, and the gauge it was given
-    // ends at 100%.
-    const QStringList paths = makeSources({kMiB - 1});
-    const QByteArray grown = TestFiles::pattern(256 * kKiB, 99);
-    const QString destination = path(u"out.bin"_s);
-    FakeForm form;
-    list(form, paths, destination);
-    form.onMaxValue = [&](Gauge gauge, qint64) {
-        if (gauge == Gauge::Progressione) {
-            QFile file(paths.first());
-            QVERIFY(file.open(QIODevice::Append) && file.write(grown) == grown.size());
-        }
-    };
-    int blocks = 0;
-    form.onProgress = [&](Gauge gauge, qint64 value) { blocks += gauge == Gauge::ProgressioneTotale && value > 0; };
-
-    const QByteArray before = TestFiles::read(paths.first());
-    QCOMPARE(errorOf([&] { joinFollowingEveryReport(form); }), kNoError);
-
-    QCOMPARE(TestFiles::read(destination), before);
-    QCOMPARE(GaugeReading::of(form.progressione), GaugeReading::after(kMiB - 1, kMiB - 1));
-    const qint64 wholeBlocks = (kMiB - 1) / BlockSizes::kSmallest + 1;
-    QVERIFY2(blocks <= wholeBlocks, qPrintable(u"%1 blocks for 1 MiB"_s.arg(blocks)));
-}
-
-void ConcatenationRunTest::smallSourceEndingShortStopsTheJoin()
-{
-    // A kernel file that claims a page and holds a few bytes: read among
-    // other small sources, it ends short of its size as a cut file would.
-    const QString claiming = u"/sys/devices/system/cpu/online"_s;
-    const QByteArray held = TestFiles::read(claiming);
-    const qint64 claimed = QFileInfo(claiming).size();
-    if (held.isEmpty() || claimed <= held.size())
-        QSKIP("No kernel file here claims more than it holds");
-
-    const QStringList paths = makeSources({1000, 2000});
-    const QString destination = path(u"out.bin"_s);
-    FakeForm form;
-    list(form, {paths.at(0), claiming, paths.at(1)}, destination);
-    BlockWatch watch(form, destination);
-
-    QCOMPARE(errorOf([&] { joinFollowingEveryReport(form); }), u"Stream read error"_s);
-
-    QVERIFY(TestFiles::read(destination) == TestFiles::read(paths.at(0)) + held);
-    QVERIFY2(watch.faults.isEmpty(), qPrintable(watch.faults.join(u'\n')));
-    QCOMPARE(GaugeReading::of(form.progressione), GaugeReading::after(held.size(), claimed));
-    QCOMPARE(GaugeReading::of(form.progressioneTotale), GaugeReading::after(1000 + held.size(), 3000 + claimed));
-    QCOMPARE(form.statusText(), kWorking);
-}
-
-void ConcatenationRunTest::sourceGrownDuringTheCopyBeforeIsMeasuredAtItsStart_data()
-{
-    QTest::addColumn<QList<qint64>>("before");
-    QTest::addColumn<qint64>("size");
-    QTest::addColumn<qint64>("growth");
-
-    QTest::newRow("after a large source") << QList<qint64> {3 * kMiB} << kMiB << qint64 {100000};
-    QTest::newRow("after a small source") << QList<qint64> {1000} << kMiB << qint64 {100000};
-    QTest::newRow("after small and empty sources") << QList<qint64> {1000, 0, 30000} << kMiB << qint64 {100000};
-    // Small ones are read ahead of their writing, but not across a large
-    // source's copy.
-    QTest::newRow("small, grown large, after a large source")
-        << QList<qint64> {3 * kMiB} << qint64 {1000} << qint64 {100000};
-    QTest::newRow("small, grown a little, after a large source")
-        << QList<qint64> {3 * kMiB} << qint64 {1000} << qint64 {500};
-    QTest::newRow("small, after small ones and a large one")
-        << QList<qint64> {1000, 2000, 3 * kMiB, 4000} << qint64 {1000} << qint64 {500};
-    // A full run of small ones between, read by the other helper.
-    QTest::newRow("small, after a large one and a run of small ones")
-        << (QList<qint64> {3 * kMiB} + QList<qint64>(256, 1)) << qint64 {1000} << qint64 {500};
-}
-
-void ConcatenationRunTest::sourceGrownDuringTheCopyBeforeIsMeasuredAtItsStart()
-{
-    QFETCH(QList<qint64>, before);
-    QFETCH(qint64, size);
-    QFETCH(qint64, growth);
-
-    // The last source grows once the first one's bytes are told: its gauge
-    // must take the size it has when its own copy starts.
-    const QStringList paths = makeSources(QList<qint64>(before) << size);
-    const QByteArray grown = TestFiles::pattern(growth, 55);
-    const QString destination = path(u"out.bin"_s);
-    FakeForm form;
-    list(form, paths, destination);
-    BlockWatch watch(form, destination);
-    bool appended = false;
-    const auto watchProgress = form.onProgress;
-    form.onProgress = [&](Gauge gauge, qint64 value) {
-        watchProgress(gauge, value);
-        if (gauge == Gauge::Progressione && value > 0 && !appended) {
-            QFile file(paths.last());
-            appended = file.open(QIODevice::Append) && file.write(grown) == grown.size();
-        }
-    };
-
-    QCOMPARE(errorOf([&] { joinFollowingEveryReport(form); }), kNoError);
-    watch.finish();
-    QVERIFY(appended);
-
-    QByteArray expected;
-    QList<GaugeReading> expectedEnds;
-    for (const QString &source : paths) {
-        const QByteArray contents = TestFiles::read(source);
-        expected += contents;
-        expectedEnds.append(GaugeReading::after(contents.size(), contents.size()));
-    }
-    QCOMPARE(expectedEnds.last().maxValue, size + growth);
-    QVERIFY(TestFiles::read(destination) == expected);
-    QVERIFY2(watch.faults.isEmpty(), qPrintable(watch.faults.join(u'\n')));
-    QCOMPARE(watch.sourceEnds, expectedEnds);
-}
-
-void ConcatenationRunTest::smallSourcesAreToldAFewHundredAtATime()
-{
-    // A byte each: however little room they take, a batch holds no more
-    // sources than the gauges may wait for.
-    const QStringList paths = makeSources(QList<qint64>(3000, 1));
-    const QString destination = path(u"out.bin"_s);
-    FakeForm form;
-    list(form, paths, destination);
-    qint64 mostAhead = 0;
-    form.onProgress = [&](Gauge gauge, qint64 value) {
-        if (gauge == Gauge::Progressione && value == 0) {
-            const qint64 ahead = QFileInfo(destination).size() - form.progressioneTotale.progress();
-            mostAhead = std::max(mostAhead, ahead);
-        }
-    };
-
-    QCOMPARE(errorOf([&] { joinFollowingEveryReport(form); }), kNoError);
-
-    QCOMPARE(QFileInfo(destination).size(), qint64 {3000});
-    QVERIFY2(mostAhead <= SourceGather::kMostSources, qPrintable(QString::number(mostAhead)));
-}
-
-void ConcatenationRunTest::roomSetAsideIsGivenBack_data()
-{
-    QTest::addColumn<Change>("change");
-
-    QTest::newRow("the join ends, a source shrunk") << Change::Shrink;
-    QTest::newRow("the join fails, a source removed") << Change::Remove;
-}
-
-void ConcatenationRunTest::roomSetAsideIsGivenBack()
-{
-    QFETCH(Change, change);
-
-    // ext4 takes writes into room set aside for them faster, and the join
-    // sets aside what it measured; what it didn't write must not stay
-    // taken past the destination's end.
-    struct statfs fileSystem = {};
-    constexpr long kExt4 = 0xEF53;
-    if (::statfs(QFile::encodeName(m_dir->path()).constData(), &fileSystem) != 0 || fileSystem.f_type != kExt4)
-        QSKIP("room is set aside on ext4 only, and the temporary folder is on another file system");
-
-    const QStringList paths = makeSources({4 * kMiB, 4 * kMiB});
-    const QString destination = path(u"out.bin"_s);
-    FakeForm form;
-    list(form, paths, destination);
-    form.onMaxValue = [&](Gauge gauge, qint64) {
-        if (gauge != Gauge::ProgressioneTotale)
-            return;
-        QFile file(paths.last());
-        QVERIFY(change == Change::Shrink ? file.resize(1000) : file.remove());
-    };
-
-    const QString expectedError = change == Change::Shrink ? kNoError : u"Cannot open file "_s + paths.last();
-    QCOMPARE(errorOf([&] { joinFollowingEveryReport(form); }), expectedError);
-
-    struct stat info = {};
-    QCOMPARE(::stat(QFile::encodeName(destination).constData(), &info), 0);
-    QCOMPARE(info.st_size, change == Change::Shrink ? 4 * kMiB + 1000 : 4 * kMiB);
-    const qint64 held = qint64 {info.st_blocks} * 512;
-    const qint64 blockSize = info.st_blksize;
-    const qint64 needed = (info.st_size + blockSize - 1) / blockSize * blockSize;
-    QVERIFY2(held <= needed + blockSize, qPrintable(u"%1 bytes held for %2"_s.arg(held).arg(info.st_size)));
-}
-
-void ConcatenationRunTest::killedRunLeavesLittleRoomSetAside()
-{
-    // A run killed halfway (a crash, an OOM kill, a power cut) leaves the
-    // destination holding its bytes so far, and not much room besides.
-    struct statfs fileSystem = {};
-    constexpr long kExt4 = 0xEF53;
-    if (::statfs(QFile::encodeName(m_dir->path()).constData(), &fileSystem) != 0 || fileSystem.f_type != kExt4)
-        QSKIP("room is set aside on ext4 only, and the temporary folder is on another file system");
-    constexpr qint64 kSize = 200 * kMiB;
-    if (static_cast<qint64>(fileSystem.f_bavail) * fileSystem.f_bsize < 2 * kSize)
-        QSKIP("no room for a 200 MiB source and its copy");
-
-    // A sparse source: copied, its holes take room like any bytes.
-    const QString source = path(u"big.bin"_s);
-    {
-        QFile file(source);
-        QVERIFY(file.open(QIODevice::WriteOnly) && file.resize(kSize));
-    }
-    const QString destination = path(u"out.bin"_s);
-    FakeForm form;
-    list(form, {source}, destination);
-    form.onProgress = [](Gauge gauge, qint64 value) {
-        if (gauge == Gauge::ProgressioneTotale && value > 0)
-            static_cast<void>(::raise(SIGKILL));
-    };
-    static_cast<void>(std::fflush(stdout));
-    const pid_t child = ::fork();
-    QVERIFY(child >= 0);
-    if (child == 0) {
-        static_cast<void>(errorOf([&] { joinFollowingEveryReport(form); }));
-        ::_exit(0);
-    }
-    int status = 0;
-    QCOMPARE(::waitpid(child, &status, 0), child);
-    QVERIFY2(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL, "the run was not killed halfway");
-
-    struct stat info = {};
-    QCOMPARE(::stat(QFile::encodeName(destination).constData(), &info), 0);
-    QVERIFY(info.st_size > 0 && info.st_size < kSize);
-    const qint64 held = qint64 {info.st_blocks} * 512;
-    QVERIFY2(held <= info.st_size + 2 * DestinationFile::kReserveStep,
-             qPrintable(u"%1 bytes held for %2"_s.arg(held).arg(info.st_size)));
 }
 
 QTEST_GUILESS_MAIN(ConcatenationRunTest)
