@@ -1,20 +1,20 @@
 // The join against what its paths name: a FIFO is never opened, whoever
-// waits at its other end; a destination the run made is removed on failure
-// only while it is still the run's own; and a run of more sources than it
+// waits at its other end; a destination the join made is removed on failure
+// only while it is still the join's own; and a join of more sources than it
 // may keep open reopens the rest, each still the file it measured.
 
 #include "ChildRun.h"
 #include "CommandErrors.h"
-#include "ConcatenationRun.h"
 #include "DestinationFile.h"
-#include "EveryReport.h"
-#include "FakeForm.h"
 #include "ForeignLock.h"
+#include "Join.h"
+#include "RecordingObserver.h"
 #include "TestFiles.h"
 
 #include <QFile>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QThread>
 
 #include <atomic>
 #include <csignal>
@@ -192,7 +192,7 @@ Q_DECLARE_METATYPE(FifoPartner::Role)
 Q_DECLARE_METATYPE(Interference)
 Q_DECLARE_METATYPE(Obstacle)
 
-class ConcatenationPathsTest final : public QObject
+class JoinPathsTest final : public QObject
 {
     Q_OBJECT
 
@@ -213,33 +213,34 @@ private Q_SLOTS:
     void inheritedDescriptorsLeaveTheJoinRoom();
 
 private:
-    static bool runsUnderDescriptorLimit(FakeForm &form, const QString &error,
-                                         const std::optional<QByteArray> &destination, int inherited = 0);
+    static bool runsUnderDescriptorLimit(const QStringList &sources, const QString &destination,
+                                         RecordingObserver &observer, const QString &error,
+                                         const std::optional<QByteArray> &written, int inherited = 0);
     QString path(const QString &name) const { return m_dir->filePath(name); }
 
     std::unique_ptr<QTemporaryDir> m_dir;
 };
 
-void ConcatenationPathsTest::initTestCase()
+void JoinPathsTest::initTestCase()
 {
     // A partner that was wrongly woken and then left alone must fail the
     // test, not kill it.
     static_cast<void>(std::signal(SIGPIPE, SIG_IGN));
 }
 
-void ConcatenationPathsTest::init()
+void JoinPathsTest::init()
 {
     m_dir = std::make_unique<QTemporaryDir>();
     QVERIFY2(m_dir->isValid(), qPrintable(m_dir->errorString()));
 }
 
-void ConcatenationPathsTest::cleanup()
+void JoinPathsTest::cleanup()
 {
     DestinationFile::setCreationHookForTests({});
     m_dir.reset();
 }
 
-void ConcatenationPathsTest::fifoIsNeverOpened_data()
+void JoinPathsTest::fifoIsNeverOpened_data()
 {
     QTest::addColumn<FifoPartner::Role>("partner");
     QTest::addColumn<int>("position");
@@ -249,7 +250,7 @@ void ConcatenationPathsTest::fifoIsNeverOpened_data()
     QTest::newRow("destination, a reader waiting") << FifoPartner::Role::Reader << -1;
 }
 
-void ConcatenationPathsTest::fifoIsNeverOpened()
+void JoinPathsTest::fifoIsNeverOpened()
 {
     QFETCH(FifoPartner::Role, partner);
     QFETCH(int, position);
@@ -259,21 +260,23 @@ void ConcatenationPathsTest::fifoIsNeverOpened()
     FifoPartner other(fifo, partner);
     QVERIFY2(other.waitUntilWaiting(), "the FIFO's partner never started waiting");
 
-    FakeForm form;
-    form.destination = path(u"out.bin"_s);
-    for (int i = 0; i < (position == 0 ? 1 : 3); ++i) {
-        form.entries.append(TestFiles::write(m_dir->path(), u"s%1"_s.arg(i), TestFiles::pattern(100, i)));
-    }
+    QString destination = path(u"out.bin"_s);
+    QStringList sources;
+    for (int i = 0; i < (position == 0 ? 1 : 3); ++i)
+        sources.append(TestFiles::write(m_dir->path(), u"s%1"_s.arg(i), TestFiles::pattern(100, i)));
     QString expected;
     if (position >= 0) {
-        form.entries[position] = fifo;
+        sources[position] = fifo;
         expected = u"Cannot open file "_s + fifo;
     } else {
-        form.destination = fifo;
+        destination = fifo;
         expected = u"Cannot create file "_s + fifo;
     }
 
-    QCOMPARE(errorOf([&] { Commands::VaiClick(form, form, form.desktop); }), expected);
+    RecordingObserver observer;
+    QCOMPARE(errorOf([&] { joinFiles(sources, destination, observer); }), expected);
+    // Refused before the total: nothing told.
+    QCOMPARE(observer.reports, QList<JoinReport>());
 
     // A partner woken by the run would be past its open by now.
     QThread::msleep(100);
@@ -284,7 +287,7 @@ void ConcatenationPathsTest::fifoIsNeverOpened()
         QCOMPARE(other.meet("for the reader"), QByteArray("for the reader"));
 }
 
-void ConcatenationPathsTest::cleanUpLeavesWhatIsNotItsOwn_data()
+void JoinPathsTest::cleanUpLeavesWhatIsNotItsOwn_data()
 {
     QTest::addColumn<Interference>("interference");
 
@@ -292,7 +295,7 @@ void ConcatenationPathsTest::cleanUpLeavesWhatIsNotItsOwn_data()
     QTest::newRow("the new file is replaced before the run gives up") << Interference::ReplacedByAnotherFile;
 }
 
-void ConcatenationPathsTest::cleanUpLeavesWhatIsNotItsOwn()
+void JoinPathsTest::cleanUpLeavesWhatIsNotItsOwn()
 {
     QFETCH(Interference, interference);
 
@@ -313,23 +316,23 @@ void ConcatenationPathsTest::cleanUpLeavesWhatIsNotItsOwn()
         }
     });
 
-    FakeForm form;
-    form.destination = destination;
-    form.entries = {TestFiles::write(m_dir->path(), u"a.bin"_s, TestFiles::pattern(500, 1))};
+    QStringList sources = {TestFiles::write(m_dir->path(), u"a.bin"_s, TestFiles::pattern(500, 1))};
     QString expected = u"Cannot create file "_s + destination;
     if (interference == Interference::ReplacedByAnotherFile) {
-        // The run gets its lock, then gives up on a missing source.
-        form.entries.append(path(u"missing.bin"_s));
-        expected = u"Cannot open file "_s + form.entries.last();
+        // The join gets its lock, then gives up on a missing source.
+        sources.append(path(u"missing.bin"_s));
+        expected = u"Cannot open file "_s + sources.last();
     }
 
-    QCOMPARE(errorOf([&] { Commands::VaiClick(form, form, form.desktop); }), expected);
+    RecordingObserver observer;
+    QCOMPARE(errorOf([&] { joinFiles(sources, destination, observer); }), expected);
+    QCOMPARE(observer.reports, QList<JoinReport>());
     QVERIFY(interfered);
     QVERIFY2(QFile::exists(destination), "the run removed a file that was not its own");
     QCOMPARE(TestFiles::read(destination), theirs);
 }
 
-void ConcatenationPathsTest::sourcesBeyondTheDescriptorLimitAreReopened_data()
+void JoinPathsTest::sourcesBeyondTheDescriptorLimitAreReopened_data()
 {
     QTest::addColumn<int>("changed");
     QTest::addColumn<QString>("error");
@@ -340,7 +343,7 @@ void ConcatenationPathsTest::sourcesBeyondTheDescriptorLimitAreReopened_data()
     QTest::newRow("a reopened source is removed between the passes") << -350 << u"Cannot open file "_s;
 }
 
-void ConcatenationPathsTest::sourcesBeyondTheDescriptorLimitAreReopened()
+void JoinPathsTest::sourcesBeyondTheDescriptorLimitAreReopened()
 {
     SKIP_JOINS_IN_A_CHILD_UNDER_TSAN();
     QFETCH(int, changed);
@@ -348,23 +351,24 @@ void ConcatenationPathsTest::sourcesBeyondTheDescriptorLimitAreReopened()
 
     // More sources than the run may keep open under a hard limit of 400.
     constexpr int kSources = 400;
-    FakeForm form;
-    form.destination = path(u"out.bin"_s);
+    const QString destination = path(u"out.bin"_s);
+    QStringList sources;
     QByteArray expected;
     for (int i = 0; i < kSources; ++i) {
         const QByteArray bytes = TestFiles::pattern(37 + i, i);
-        form.entries.append(TestFiles::write(m_dir->path(), u"s%1"_s.arg(i), bytes));
+        sources.append(TestFiles::write(m_dir->path(), u"s%1"_s.arg(i), bytes));
         expected += bytes;
     }
     // A source is copied only while its path still names the file that was
     // checked, whether its descriptor was kept or it is opened again.
     const int index = changed < 0 ? -changed : changed;
     if (changed != -1)
-        error += form.entries.at(index);
-    form.onMaxValue = [&](Gauge gauge, qint64) {
-        if (gauge != Gauge::ProgressioneTotale || changed == -1)
+        error += sources.at(index);
+    RecordingObserver observer;
+    observer.onReport = [&](const JoinReport &report) {
+        if (report.kind != JoinReport::Kind::TotalMeasured || changed == -1)
             return;
-        const QByteArray name = encoded(form.entries.at(index));
+        const QByteArray name = encoded(sources.at(index));
         if (changed > 0) {
             const QString other = TestFiles::write(m_dir->path(), u"other"_s, "replacement");
             QVERIFY(::rename(encoded(other).constData(), name.constData()) == 0);
@@ -373,10 +377,11 @@ void ConcatenationPathsTest::sourcesBeyondTheDescriptorLimitAreReopened()
         }
     };
 
-    QVERIFY(runsUnderDescriptorLimit(form, error, error.isEmpty() ? expected : std::optional<QByteArray>()));
+    QVERIFY(runsUnderDescriptorLimit(sources, destination, observer, error,
+                                     error.isEmpty() ? expected : std::optional<QByteArray>()));
 }
 
-void ConcatenationPathsTest::sourcesBeyondTheDescriptorLimitAreCheckedFirst_data()
+void JoinPathsTest::sourcesBeyondTheDescriptorLimitAreCheckedFirst_data()
 {
     QTest::addColumn<int>("index");
     QTest::addColumn<Obstacle>("obstacle");
@@ -388,7 +393,7 @@ void ConcatenationPathsTest::sourcesBeyondTheDescriptorLimitAreCheckedFirst_data
     QTest::newRow("a source beyond the limit under another's write lease") << 350 << Obstacle::WriteLease;
 }
 
-void ConcatenationPathsTest::sourcesBeyondTheDescriptorLimitAreCheckedFirst()
+void JoinPathsTest::sourcesBeyondTheDescriptorLimitAreCheckedFirst()
 {
     SKIP_JOINS_IN_A_CHILD_UNDER_TSAN();
     QFETCH(int, index);
@@ -396,12 +401,12 @@ void ConcatenationPathsTest::sourcesBeyondTheDescriptorLimitAreCheckedFirst()
 
     // Sources the run can't keep open until their turn are still known to be
     // readable before the destination changes: it is left as it was found.
-    FakeForm form;
     const QByteArray before = "the destination as it was";
-    form.destination = TestFiles::write(m_dir->path(), u"out.bin"_s, before);
+    const QString destination = TestFiles::write(m_dir->path(), u"out.bin"_s, before);
+    QStringList sources;
     for (int i = 0; i < 400; ++i)
-        form.entries.append(TestFiles::write(m_dir->path(), u"s%1"_s.arg(i), TestFiles::pattern(10, i)));
-    const QString &target = form.entries.at(index);
+        sources.append(TestFiles::write(m_dir->path(), u"s%1"_s.arg(i), TestFiles::pattern(10, i)));
+    const QString &target = sources.at(index);
 
     std::unique_ptr<ForeignLock> writer;
     std::unique_ptr<ForeignLease> lease;
@@ -422,10 +427,11 @@ void ConcatenationPathsTest::sourcesBeyondTheDescriptorLimitAreCheckedFirst()
         break;
     }
 
-    QVERIFY(runsUnderDescriptorLimit(form, u"Cannot open file "_s + target, before));
+    RecordingObserver observer;
+    QVERIFY(runsUnderDescriptorLimit(sources, destination, observer, u"Cannot open file "_s + target, before));
 }
 
-void ConcatenationPathsTest::fifoSwappedInForASourceLetGoIsNeverOpened()
+void JoinPathsTest::fifoSwappedInForASourceLetGoIsNeverOpened()
 {
     SKIP_JOINS_IN_A_CHILD_UNDER_TSAN();
     // A source the sizing pass let go is opened again at its turn: by then
@@ -437,17 +443,18 @@ void ConcatenationPathsTest::fifoSwappedInForASourceLetGoIsNeverOpened()
     FifoPartner other(fifo, FifoPartner::Role::Writer);
     QVERIFY2(other.waitUntilWaiting(), "the FIFO's partner never started waiting");
 
-    FakeForm form;
-    form.destination = path(u"out.bin"_s);
+    const QString destination = path(u"out.bin"_s);
+    QStringList sources;
     for (int i = 0; i < 400; ++i)
-        form.entries.append(TestFiles::write(m_dir->path(), u"s%1"_s.arg(i), TestFiles::pattern(10, i)));
-    const QString target = form.entries.at(350);
-    form.onMaxValue = [&](Gauge gauge, qint64) {
-        if (gauge == Gauge::ProgressioneTotale)
+        sources.append(TestFiles::write(m_dir->path(), u"s%1"_s.arg(i), TestFiles::pattern(10, i)));
+    const QString target = sources.at(350);
+    RecordingObserver observer;
+    observer.onReport = [&](const JoinReport &report) {
+        if (report.kind == JoinReport::Kind::TotalMeasured)
             QVERIFY(::rename(encoded(alias).constData(), encoded(target).constData()) == 0);
     };
 
-    QVERIFY(runsUnderDescriptorLimit(form, u"Cannot open file "_s + target, std::nullopt));
+    QVERIFY(runsUnderDescriptorLimit(sources, destination, observer, u"Cannot open file "_s + target, std::nullopt));
 
     // A partner woken by the run would be past its open by now.
     QThread::msleep(100);
@@ -455,29 +462,31 @@ void ConcatenationPathsTest::fifoSwappedInForASourceLetGoIsNeverOpened()
     QCOMPARE(other.meet({}), QByteArray(FifoPartner::kWritten));
 }
 
-void ConcatenationPathsTest::inheritedDescriptorsLeaveTheJoinRoom()
+void JoinPathsTest::inheritedDescriptorsLeaveTheJoinRoom()
 {
     SKIP_JOINS_IN_A_CHILD_UNDER_TSAN();
     // Started with many descriptors open, as a launcher may leave them: the
     // join keeps open only what the limit leaves beside them.
-    FakeForm form;
-    form.destination = path(u"out.bin"_s);
+    const QString destination = path(u"out.bin"_s);
+    QStringList sources;
     QByteArray expected;
     for (int i = 0; i < 400; ++i) {
         const QByteArray bytes = TestFiles::pattern(20 + i, i);
-        form.entries.append(TestFiles::write(m_dir->path(), u"s%1"_s.arg(i), bytes));
+        sources.append(TestFiles::write(m_dir->path(), u"s%1"_s.arg(i), bytes));
         expected += bytes;
     }
 
-    QVERIFY(runsUnderDescriptorLimit(form, {}, expected, 300));
+    RecordingObserver observer;
+    QVERIFY(runsUnderDescriptorLimit(sources, destination, observer, {}, expected, 300));
 }
 
 // Runs the join under a hard descriptor limit of 400, in a child since the
 // limit can't be raised again, with `inherited` descriptors open besides,
 // and checks its error and, when given, what the destination holds
-// afterwards.
-bool ConcatenationPathsTest::runsUnderDescriptorLimit(FakeForm &form, const QString &error,
-                                                      const std::optional<QByteArray> &destination, int inherited)
+// afterwards. The observer's hook runs in the child.
+bool JoinPathsTest::runsUnderDescriptorLimit(const QStringList &sources, const QString &destination,
+                                             RecordingObserver &observer, const QString &error,
+                                             const std::optional<QByteArray> &written, int inherited)
 {
     const pid_t child = ::fork();
     if (child < 0)
@@ -490,13 +499,13 @@ bool ConcatenationPathsTest::runsUnderDescriptorLimit(FakeForm &form, const QStr
             if (::open("/dev/null", O_RDONLY) < 0)
                 ::_exit(4);
         }
-        // Followed report by report: a test's hook changes sources between the passes.
-        const QString got = errorOf([&] { joinFollowingEveryReport(form); });
+        // A test's hook changes sources between the passes.
+        const QString got = errorOf([&] { joinFiles(sources, destination, observer); });
         if (got != (error.isEmpty() ? kNoError : error)) {
             qWarning("the run in the child said: %s", qPrintable(got));
             ::_exit(1);
         }
-        if (destination && TestFiles::read(form.destination) != *destination)
+        if (written && TestFiles::read(destination) != *written)
             ::_exit(2);
         ::_exit(0);
     }
@@ -504,6 +513,6 @@ bool ConcatenationPathsTest::runsUnderDescriptorLimit(FakeForm &form, const QStr
     return ::waitpid(child, &status, 0) == child && WIFEXITED(status) && WEXITSTATUS(status) == 0;
 }
 
-QTEST_GUILESS_MAIN(ConcatenationPathsTest)
+QTEST_GUILESS_MAIN(JoinPathsTest)
 
-#include "ConcatenationPathsTest.moc"
+#include "JoinPathsTest.moc"
