@@ -1,59 +1,25 @@
-// The join against the machine's limits: a file size limit, a full disk and
-// a source of 3 GiB.
+// The Vai command on a join that fails part way, against a file size limit:
+// the gauges and the status stay where the join stopped, and no completion
+// box comes up. The join's own faults (its errors, its bytes, what it told,
+// a full disk, a source of 3 GiB) are tested on the engine (JoinFaultsTest).
 //
-// Every run here happens in a forked child. The limits it sets can't all be
-// undone (a mount namespace, a user namespace), and the destination file
-// ignores SIGXFSZ once per process: the parent never opens one, so each
-// child starts with that still to do and shows whether the file does it.
+// The run happens in a forked child, since the limit it sets can't be
+// raised again, and the destination file ignores SIGXFSZ once per process:
+// the parent never opens one, so each child starts with that still to do.
 
 #include "ChildRun.h"
 #include "CommandRun.h"
-#include "CommandErrors.h"
 #include "FakeForm.h"
 #include "JoinConstants.h"
 #include "TestFiles.h"
 
-#include <QDir>
-#include <QFile>
-#include <QFileInfo>
 #include <QTemporaryDir>
 #include <QTest>
 
 #include <csignal>
 #include <memory>
 
-#include <fcntl.h>
-#include <sys/mount.h>
 #include <sys/resource.h>
-#include <sys/stat.h>
-#include <sys/statvfs.h>
-#include <unistd.h>
-
-namespace {
-
-// In the child: a tmpfs of `bytes` over `folder`, in a mount namespace of
-// its own. Empty on success, else why not.
-QString mountSmallTmpfs(const QString &folder, qint64 bytes)
-{
-    QString refused = enterOwnMountNamespace();
-    if (!refused.isEmpty())
-        return refused;
-    const QByteArray options = "size=" + QByteArray::number(bytes);
-    if (::mount("tmpfs", QFile::encodeName(folder).constData(), "tmpfs", MS_NOSUID | MS_NODEV, options.constData())
-        != 0)
-        return systemError("mounting a tmpfs");
-    return {};
-}
-
-QByteArray readAt(const QString &path, qint64 offset, qint64 count)
-{
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly) || !file.seek(offset))
-        return {};
-    return file.read(count);
-}
-
-} // namespace
 
 class ConcatenationFaultsTest final : public QObject
 {
@@ -65,11 +31,6 @@ private Q_SLOTS:
 
     void fileSizeLimitStopsTheJoin_data();
     void fileSizeLimitStopsTheJoin();
-    void fullDiskStopsTheJoin_data();
-    void fullDiskStopsTheJoin();
-    void joinThatCannotFitIsRefusedFirst_data();
-    void joinThatCannotFitIsRefusedFirst();
-    void threeGiBSourceIsJoined();
 
 private:
     QString path(const QString &name) const { return m_dir->filePath(name); }
@@ -93,18 +54,11 @@ void ConcatenationFaultsTest::fileSizeLimitStopsTheJoin_data()
     QTest::addColumn<QList<qint64>>("sizes");
     QTest::addColumn<qint64>("limit");
 
-    const QList<qint64> large = {2 * kMiB + 3, 500000};
-    QTest::newRow("limit inside the first source") << large << kMiB + 12345;
-    QTest::newRow("limit at a 64 KiB edge") << large << qint64 {3} * 64 * kKiB;
-    QTest::newRow("limit at the end of the first source") << large << 2 * kMiB + 3;
-    QTest::newRow("limit inside the second source") << large << 2 * kMiB + 3 + 1000;
-    QTest::newRow("limit of one byte") << large << qint64 {1};
-    // Small sources reach the file together, in one write that stops short.
-    const QList<qint64> small = {1000, 0, 4096, 30000, 0, 7, 60000, 2 * kMiB};
-    QTest::newRow("limit inside a small source") << small << qint64 {1000 + 4096 + 123};
-    QTest::newRow("limit at a small source's end, an empty one next") << small << qint64 {1000};
-    QTest::newRow("limit at the end of the small ones") << small << qint64 {1000 + 4096 + 30000 + 7 + 60000};
-    QTest::newRow("limit far into a long list of small sources") << QList<qint64>(500, 3000) << qint64 {1000001};
+    // In a large source copied on its own, and among small ones written out
+    // together.
+    QTest::newRow("limit inside the first source") << QList<qint64> {2 * kMiB + 3, 500000} << kMiB + 12345;
+    QTest::newRow("limit inside a small source")
+        << QList<qint64> {1000, 0, 4096, 30000, 0, 7, 60000, 2 * kMiB} << qint64 {1000 + 4096 + 123};
 }
 
 void ConcatenationFaultsTest::fileSizeLimitStopsTheJoin()
@@ -114,11 +68,11 @@ void ConcatenationFaultsTest::fileSizeLimitStopsTheJoin()
     QFETCH(qint64, limit);
 
     FakeForm form;
-    QByteArray all;
+    qint64 all = 0;
     for (qsizetype i = 0; i < sizes.size(); ++i) {
         const QByteArray contents = TestFiles::pattern(sizes.at(i), static_cast<int>(i + 1));
         form.entries.append(TestFiles::write(m_dir->path(), QStringLiteral("source%1.bin").arg(i), contents));
-        all += contents;
+        all += contents.size();
     }
     form.destination = path(QStringLiteral("out.bin"));
     form.status = kBefore;
@@ -139,14 +93,11 @@ void ConcatenationFaultsTest::fileSizeLimitStopsTheJoin()
         QSKIP(qPrintable(QStringLiteral("Can't lower the file size limit here: ") + report.skipReason));
 
     QCOMPARE(report.error, QStringLiteral("Stream write error"));
-    const QByteArray written = TestFiles::read(form.destination);
-    QCOMPARE(qint64 {written.size()}, limit);
-    QVERIFY(written == all.left(limit));
 
     // The gauges counted exactly the bytes that reached the file, and the
     // current one stands in the source whose byte found the limit.
     QCOMPARE(report.totalProgress, limit);
-    QCOMPARE(report.totalMax, qint64 {all.size()});
+    QCOMPARE(report.totalMax, all);
     qint64 before = 0;
     qsizetype stopped = 0;
     while (before + sizes.at(stopped) <= limit)
@@ -155,211 +106,6 @@ void ConcatenationFaultsTest::fileSizeLimitStopsTheJoin()
     QCOMPARE(report.currentMax, sizes.at(stopped));
     QCOMPARE(report.status, kWorking);
     QCOMPARE(report.messageBoxes, qint64 {0});
-}
-
-void ConcatenationFaultsTest::fullDiskStopsTheJoin_data()
-{
-    QTest::addColumn<qint64>("firstSize");
-
-    // A 2 MiB disk, filled by another program once the join has found room
-    // for its sources, until 256 KiB are left; the second source is 1 MiB.
-    QTest::newRow("empty source, then one too big for the disk") << qint64 {0};
-    QTest::newRow("a source that fits, then one too big for the disk") << 100 * kKiB;
-}
-
-void ConcatenationFaultsTest::fullDiskStopsTheJoin()
-{
-    SKIP_JOINS_IN_A_CHILD_UNDER_TSAN();
-    QFETCH(qint64, firstSize);
-
-    const QByteArray first = TestFiles::pattern(firstSize, 1);
-    const QByteArray second = TestFiles::pattern(kMiB, 2);
-    const QByteArray all = first + second;
-    QVERIFY(QDir(m_dir->path()).mkdir(QStringLiteral("small")));
-    const QString disk = path(QStringLiteral("small"));
-    FakeForm form;
-    form.entries = {TestFiles::write(m_dir->path(), QStringLiteral("first.bin"), first),
-                    TestFiles::write(m_dir->path(), QStringLiteral("second.bin"), second)};
-    form.destination = disk + QStringLiteral("/out.bin");
-    form.status = kBefore;
-
-    const ChildReport report = inChild([&] {
-        const QString refused = mountSmallTmpfs(disk, 2 * kMiB);
-        if (!refused.isEmpty())
-            return skipped(refused);
-        form.onMaxValue = [&](Gauge gauge, qint64) {
-            if (gauge != Gauge::ProgressioneTotale)
-                return;
-            struct statvfs room = {};
-            if (::statvfs(QFile::encodeName(disk).constData(), &room) != 0)
-                return;
-            const qint64 free = static_cast<qint64>(room.f_bavail) * static_cast<qint64>(room.f_frsize);
-            TestFiles::write(disk, QStringLiteral("filler.bin"), QByteArray(free - 256 * kKiB, 'f'));
-        };
-        ChildReport result = runJoinFollowingEveryReport(form);
-        // The tmpfs is only seen from in here.
-        const QByteArray written = TestFiles::read(form.destination);
-        result.numbers[QStringLiteral("written")] = written.size();
-        result.numbers[QStringLiteral("prefix")] = written == all.left(written.size()) ? 1 : 0;
-        return result;
-    });
-    if (!report.skipReason.isEmpty())
-        QSKIP(qPrintable(QStringLiteral("No private tmpfs to fill here (user or mount namespaces not allowed): ")
-                         + report.skipReason));
-
-    QCOMPARE(report.error, QStringLiteral("Stream write error"));
-    const qint64 written = report.numbers.value(QStringLiteral("written"));
-    QVERIFY2(written >= firstSize && written < all.size(), qPrintable(QString::number(written)));
-    QCOMPARE(report.numbers.value(QStringLiteral("prefix")), qint64 {1});
-    QCOMPARE(report.totalProgress, written);
-    QCOMPARE(report.currentProgress, written - firstSize);
-    QCOMPARE(report.currentMax, qint64 {second.size()});
-    QCOMPARE(report.status, written > 0 ? kWorking : kBefore);
-    // The mount stayed in the child.
-    QVERIFY(!QFileInfo::exists(form.destination));
-}
-
-void ConcatenationFaultsTest::joinThatCannotFitIsRefusedFirst_data()
-{
-    QTest::addColumn<qint64>("existing");
-    QTest::addColumn<QList<qint64>>("sizes");
-    QTest::addColumn<bool>("refused");
-
-    // A 256 KiB disk.
-    QTest::newRow("no room: refused, the destination as it was")
-        << 50 * kKiB << QList<qint64> {100 * kKiB, kMiB} << true;
-    QTest::newRow("room only once the old destination is emptied: joined")
-        << 200 * kKiB << QList<qint64> {100 * kKiB, 50 * kKiB} << false;
-}
-
-void ConcatenationFaultsTest::joinThatCannotFitIsRefusedFirst()
-{
-    SKIP_JOINS_IN_A_CHILD_UNDER_TSAN();
-    QFETCH(qint64, existing);
-    QFETCH(QList<qint64>, sizes);
-    QFETCH(bool, refused);
-
-    QByteArray all;
-    FakeForm form;
-    for (qsizetype i = 0; i < sizes.size(); ++i) {
-        const QByteArray bytes = TestFiles::pattern(sizes.at(i), static_cast<int>(i) + 1);
-        form.entries.append(TestFiles::write(m_dir->path(), QStringLiteral("part%1.bin").arg(i), bytes));
-        all += bytes;
-    }
-    QVERIFY(QDir(m_dir->path()).mkdir(QStringLiteral("small")));
-    const QString disk = path(QStringLiteral("small"));
-    form.destination = disk + QStringLiteral("/out.bin");
-    form.status = kBefore;
-    const QByteArray before = TestFiles::pattern(existing, 9);
-
-    const ChildReport report = inChild([&] {
-        const QString why = mountSmallTmpfs(disk, 256 * kKiB);
-        if (!why.isEmpty())
-            return skipped(why);
-        TestFiles::write(disk, QStringLiteral("out.bin"), before);
-        ChildReport result = runVai(form);
-        result.numbers[QStringLiteral("as it was")] = TestFiles::read(form.destination) == before ? 1 : 0;
-        result.numbers[QStringLiteral("joined")] = TestFiles::read(form.destination) == all ? 1 : 0;
-        return result;
-    });
-    if (!report.skipReason.isEmpty())
-        QSKIP(qPrintable(QStringLiteral("No private tmpfs here (user or mount namespaces not allowed): ")
-                         + report.skipReason));
-
-    if (refused) {
-        QCOMPARE(report.error, QStringLiteral("Non c'è abbastanza spazio sul disco di destinazione"));
-        QCOMPARE(report.numbers.value(QStringLiteral("as it was")), qint64 {1});
-        QCOMPARE(report.status, kBefore);
-        QCOMPARE(report.messageBoxes, qint64 {0});
-    } else {
-        QCOMPARE(report.error, kNoError);
-        QCOMPARE(report.numbers.value(QStringLiteral("joined")), qint64 {1});
-        QCOMPARE(report.messageBoxes, qint64 {1});
-    }
-}
-
-void ConcatenationFaultsTest::threeGiBSourceIsJoined()
-{
-    SKIP_JOINS_IN_A_CHILD_UNDER_TSAN();
-    const qint64 bigSize = 3 * kGiB + 7;
-    const QByteArray small = TestFiles::pattern(1000, 2);
-    const qint64 total = bigSize + small.size();
-
-    // A sparse file: a few marked bytes, holes in between.
-    const QString big = path(QStringLiteral("big.bin"));
-    const struct
-    {
-        qint64 offset;
-        char byte;
-    } marks[] = {{0, 'A'},        {64 * kKiB, 'B'},      {kGiB - 1, 'C'},   {2 * kGiB - 1, 'D'},
-                 {2 * kGiB, 'E'}, {bigSize - 1000, 'F'}, {bigSize - 1, 'G'}};
-    {
-        const int fd = ::open(QFile::encodeName(big).constData(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
-        QVERIFY(fd >= 0);
-        const bool sized = ::ftruncate(fd, bigSize) == 0;
-        const QString why = systemError("ftruncate");
-        if (!sized) {
-            ::close(fd);
-            QSKIP(qPrintable(QStringLiteral("No file of 3 GiB here: ") + why));
-        }
-        for (const auto &mark : marks)
-            QCOMPARE(::pwrite(fd, &mark.byte, 1, mark.offset), ssize_t {1});
-        QCOMPARE(::close(fd), 0);
-    }
-    const QString smallPath = TestFiles::write(m_dir->path(), QStringLiteral("small.bin"), small);
-
-    // The destination may come out sparse or may not: make sure there is
-    // room for all of it.
-    struct statvfs disk = {};
-    QCOMPARE(::statvfs(QFile::encodeName(m_dir->path()).constData(), &disk), 0);
-    const auto freeBytes = static_cast<qint64>(disk.f_bavail) * static_cast<qint64>(disk.f_frsize);
-    if (freeBytes < total + 256 * kMiB)
-        QSKIP(qPrintable(QStringLiteral("Only %1 MiB free beside the test folder; a 3 GiB destination needs %2 MiB")
-                             .arg(freeBytes / kMiB)
-                             .arg((total + 256 * kMiB) / kMiB)));
-
-    FakeForm form;
-    form.entries = {big, smallPath};
-    form.destination = path(QStringLiteral("out.bin"));
-    const ChildReport report = inChild([&] {
-        ChildReport seen;
-        int opened = 0;
-        form.onMaxValue = [&](Gauge gauge, qint64 value) {
-            if (gauge != Gauge::Progressione)
-                return;
-            const QString key = QStringLiteral("source %1").arg(++opened);
-            seen.numbers[key + QStringLiteral(" maximum")] = value;
-            // How the total stood once the big source was in.
-            seen.numbers[key + QStringLiteral(" total before")] = form.progressioneTotale.progress();
-            seen.texts[key + QStringLiteral(" total before")] = gaugeText(form.progressioneTotale);
-        };
-        ChildReport result = runJoinFollowingEveryReport(form);
-        result.numbers.insert(seen.numbers);
-        result.texts.insert(seen.texts);
-        return result;
-    });
-
-    QCOMPARE(report.error, kNoError);
-    QCOMPARE(report.totalMax, total);
-    QCOMPARE(report.totalProgress, total);
-    QCOMPARE(report.totalText, QStringLiteral("100%"));
-    QCOMPARE(report.numbers.value(QStringLiteral("source 1 maximum")), bigSize);
-    QCOMPARE(report.numbers.value(QStringLiteral("source 2 maximum")), qint64 {small.size()});
-    QCOMPARE(report.numbers.value(QStringLiteral("source 2 total before")), bigSize);
-    // 3221225479 of 3221226479 bytes: 99.99996%, shown truncated.
-    QCOMPARE(report.texts.value(QStringLiteral("source 2 total before")), QStringLiteral("99%"));
-    QCOMPARE(report.currentProgress, qint64 {small.size()});
-    QCOMPARE(report.currentMax, qint64 {small.size()});
-
-    const QString out = form.destination;
-    QCOMPARE(QFileInfo(out).size(), total);
-    for (const auto &mark : marks)
-        QCOMPARE(readAt(out, mark.offset, 1), QByteArray(1, mark.byte));
-    // Holes come out as zeros, in their places.
-    QCOMPARE(readAt(out, 1, 4), QByteArray(4, '\0'));
-    QCOMPARE(readAt(out, 2 * kGiB + 1, 4096), QByteArray(4096, '\0'));
-    QCOMPARE(readAt(out, bigSize - 8, 7), QByteArray(7, '\0'));
-    QCOMPARE(readAt(out, bigSize, small.size()), small);
 }
 
 QTEST_GUILESS_MAIN(ConcatenationFaultsTest)
