@@ -117,7 +117,7 @@ void joinFiles(const QStringList &sources, const QString &destinationPath, JoinO
             // Read by a helper: its bytes join the others gathered.
             if (!gathered.hasRoom())
                 writeOut(gathered, destination, observer);
-            if (!gathered.add(ready.bytes.get(), ready.size, ready.got)) {
+            if (!gathered.add(ready.bytes, ready.size, ready.got)) {
                 writeOut(gathered, destination, observer);
                 streamError(BlockCopy::Outcome::Fault::Read);
             }

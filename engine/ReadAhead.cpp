@@ -22,6 +22,7 @@ bool readAhead(const SourceFile &source)
 ReadAhead::ReadAhead(std::vector<SourceFile> &sources, qsizetype window)
     : m_sources(sources)
     , m_window(static_cast<size_t>(std::max<qsizetype>(1, window)))
+    , m_slots(m_window)
     , m_buffered(sources.size() + 1, 0)
     , m_states(sources.size(), State::Waiting)
     , m_ready(sources.size())
@@ -150,8 +151,11 @@ void ReadAhead::getReady(size_t index, FolderLookup &folders)
             const qint64 size = source.sizeForCopy();
             // One grown large since it was measured is left to the loop.
             if (SourceGather::takes(size)) {
-                ready.bytes = std::make_unique_for_overwrite<char[]>(static_cast<size_t>(std::max<qint64>(size, 1)));
-                ready.got = SourceGather::readInto(source, ready.bytes.get(), size);
+                std::unique_ptr<char[]> &slot = m_slots.at(index % m_window);
+                if (!slot)
+                    slot = std::make_unique_for_overwrite<char[]>(SourceGather::kLargest);
+                ready.got = SourceGather::readInto(source, slot.get(), size);
+                ready.bytes = slot.get();
                 ready.size = size;
                 ready.read = true;
                 source.letGo();

@@ -53,12 +53,12 @@ public:
         SourceFile *source = nullptr;
         // Whether a helper has read it: then the source is closed, `size`
         // is what its descriptor told, and `bytes` holds the `got` bytes it
-        // gave, fewer than `size` where it ended short. Otherwise the source
-        // is held open, unread, for the loop.
+        // gave, fewer than `size` where it ended short, until the next
+        // take(). Otherwise the source is held open, unread, for the loop.
         bool read = false;
         qint64 size = 0;
         qint64 got = 0;
-        std::unique_ptr<char[]> bytes;
+        const char *bytes = nullptr;
     };
 
     ReadAhead(std::vector<SourceFile> &sources, qsizetype window);
@@ -103,6 +103,12 @@ private:
 
     std::vector<SourceFile> &m_sources;
     const size_t m_window;
+    // Where a small source is read: source i in slot i % window, which
+    // source i + window can claim only once the loop has taken source
+    // i + 1, and so is done with source i. Each is made as it is first
+    // needed, by the thread that needs it, and kept: a buffer freed on
+    // another thread than the one that made it costs both a lock.
+    std::vector<std::unique_ptr<char[]>> m_slots;
     // The bytes a helper reads of the sources before each index, as the
     // sizing pass measured them: m_buffered[j] - m_buffered[i] is what
     // claiming sources i to j - 1 may hold.
