@@ -90,7 +90,7 @@ ReadAhead::Ready ReadAhead::take(size_t index)
     }
     if (m_states.at(index) == State::Failed)
         std::rethrow_exception(m_failures.at(index));
-    return std::move(m_ready.at(index));
+    return m_ready.at(index);
 }
 
 void ReadAhead::advanceNextLarge()
@@ -172,7 +172,7 @@ void ReadAhead::getReady(size_t index, FolderLookup &folders)
         m_stop = true;
         m_roomMade.notify_all();
     } else {
-        m_ready.at(index) = std::move(ready);
+        m_ready.at(index) = ready;
         m_states.at(index) = State::Done;
     }
     if (m_loopWaitsFor == index)
