@@ -101,6 +101,11 @@ void ListEntries::setText(int row, const QString &text)
     hintsStale(part.key);
     const QModelIndex changed = index(row);
     Q_EMIT dataChanged(changed, changed, {Qt::DisplayRole, Qt::EditRole});
+    // A move is whole once its two rows have traded texts: its hints are
+    // found at once, so that a view lays its rows out again once for both
+    // changes, not a second time when the hints would follow.
+    if (swappedRows() >= 0)
+        refreshHints();
 }
 
 void ListEntries::append(const QStringList &texts)
