@@ -241,7 +241,7 @@ bool beginsWithSmallPart(const std::vector<Member> &members, const SizeOf &sizeO
     return zeroSize >= 0 && zeroSize < kInfoPartBytes;
 }
 
-// Whether the parts other than 0 are as large as kInfoPartBytes or larger.
+// Whether the set's other pieces, all but number 0, are kInfoPartBytes or larger.
 // The first few stand for them all: a set of thousands is looked at again
 // on every edit, and its files must not be, one by one.
 bool othersAreData(const std::vector<Member> &members, const SizeOf &sizeOf)

@@ -99,8 +99,9 @@ struct SetLook
     bool isSet = false;
     // Every entry in natural order (equal tokens in any order).
     bool inOrder = false;
-    // A part 0 smaller than kInfoPartBytes: whether it is told depends on
-    // the sizes of the parts that come first, so on the order of any two.
+    // A piece number 0 smaller than kInfoPartBytes: whether it is told
+    // depends on the sizes of the pieces listed first, so on the order of
+    // any two.
     bool smallPartZero = false;
 };
 SetLook lookAtSet(const QStringList &paths, const QList<Entry> &entries, const QList<int> &indexes,

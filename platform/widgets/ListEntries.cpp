@@ -370,8 +370,8 @@ bool ListEntries::followSwapWithinSet(int row, SetOrder &order)
 }
 
 // A set's order is kept only where its hints follow from the order of its
-// tokens alone: in natural order, with no small part 0 whose hint depends on
-// the sizes of the parts that come first; or no set at all.
+// tokens alone: in natural order, with no small piece number 0 whose hint
+// depends on the sizes of the pieces listed first; or no set at all.
 void ListEntries::rememberOrder(size_t key, const NumberedParts::SetLook &look)
 {
     if (!look.isSet || (look.inOrder && !look.smallPartZero))
