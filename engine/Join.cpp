@@ -92,6 +92,16 @@ void joinFiles(const QStringList &sources, const QString &destinationPath, JoinO
     BlockCopy blocks;
     const qint64 blockSize = blockSizeFor(total);
     SourceGather gathered;
+    // Makes room for one more small source and gathers it; one that came
+    // short ends the join once what it gave is written out.
+    const auto gatherOne = [&](const auto &gather) {
+        if (!gathered.hasRoom())
+            writeOut(gathered, destination, observer);
+        if (!gather()) {
+            writeOut(gathered, destination, observer);
+            streamError(BlockCopy::Outcome::Fault::Read);
+        }
+    };
     ReadAhead ahead(measured, std::min(kReadAhead, allowance.kept()));
     for (size_t i = 0; i < measured.size(); ++i) {
         ReadAhead::Ready ready;
@@ -115,22 +125,12 @@ void joinFiles(const QStringList &sources, const QString &destinationPath, JoinO
         }
         if (ready.read) {
             // Read by a helper: its bytes join the others gathered.
-            if (!gathered.hasRoom())
-                writeOut(gathered, destination, observer);
-            if (!gathered.add(ready.bytes, ready.size, ready.got)) {
-                writeOut(gathered, destination, observer);
-                streamError(BlockCopy::Outcome::Fault::Read);
-            }
+            gatherOne([&] { return gathered.add(ready.bytes, ready.size, ready.got); });
             continue;
         }
         SourceFile &source = *ready.source;
         if (SourceGather::takes(size)) {
-            if (!gathered.hasRoom())
-                writeOut(gathered, destination, observer);
-            if (!gathered.gather(source, size)) {
-                writeOut(gathered, destination, observer);
-                streamError(BlockCopy::Outcome::Fault::Read);
-            }
+            gatherOne([&] { return gathered.gather(source, size); });
         } else {
             copySource(source, size, destination, blocks, blockSize, observer);
         }
