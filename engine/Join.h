@@ -1,5 +1,6 @@
 #pragma once
 
+#include "JoinChecks.h"
 #include "JoinObserver.h"
 
 #include <QString>
@@ -31,5 +32,15 @@
 //   window ahead, open again the sources the sizing pass had to close and
 //   read the small ones (ReadAhead.h); every write, and every read of a
 //   large source, is made by the calling thread.
+// - with checks to verify, one more hashes the bytes beside the copy
+//   (JoinVerifier.h).
 // The observer is called on the calling thread only.
-void joinFiles(const QStringList &sources, const QString &destination, JoinObserver &observer);
+//
+// Checks. A size the checks expect that the sources don't add up to refuses
+// the join before the destination changes. Each byte a check covers is
+// hashed as it is copied, never read again: a source that doesn't match
+// stops the join once its last byte is in the destination, as a read error
+// would, and a whole destination that doesn't match fails the join once
+// every byte is in it. Without checks the copy is the plain one.
+void joinFiles(const QStringList &sources, const QString &destination, JoinObserver &observer,
+               const JoinChecks &checks = {});

@@ -48,6 +48,17 @@ void JoinProgress::waitingForDevice()
     m_now.waitingForDevice = true;
 }
 
+void JoinProgress::checked(qsizetype piece, bool matched)
+{
+    const std::lock_guard lock(m_mutex);
+    if (!matched)
+        m_now.mismatched = piece;
+    else if (piece < 0)
+        m_now.wholeMatched = true;
+    else
+        m_now.piecesMatched.append(piece);
+}
+
 void JoinProgress::setReportHookForTests(std::function<void()> hook)
 {
     reportHook() = std::move(hook);

@@ -2,8 +2,11 @@
 
 #include "JoinObserver.h"
 
+#include <QList>
+
 #include <functional>
 #include <mutex>
+#include <optional>
 
 // Where a join running on its own thread leaves what it has told, for
 // another thread to read at its own pace. Each report costs the join an
@@ -23,6 +26,12 @@ public:
         qint64 sourceCopied = 0;
         qint64 totalCopied = 0;
         bool waitingForDevice = false;
+        // The verdicts told so far: the sources that matched their checksums,
+        // in list order; whether the whole file did; the source that did
+        // not, or -1 for the whole file, if any.
+        QList<qsizetype> piecesMatched;
+        bool wholeMatched = false;
+        std::optional<qsizetype> mismatched;
 
         bool operator==(const Snapshot &) const = default;
     };
@@ -33,6 +42,7 @@ public:
     void sourceStarted(qint64 size) override;
     void bytesCopied(qint64 bytes) override;
     void waitingForDevice() override;
+    void checked(qsizetype piece, bool matched) override;
 
     // For tests: called on the join's thread after every block told, as a
     // slow device would make the join wait. Empty by default.

@@ -46,6 +46,10 @@ public:
     // bytes, copied into the buffer. False where `got` falls short.
     bool add(const char *bytes, qint64 size, qint64 got);
 
+    // The bytes of the source gathered last, as long as they are gathered.
+    const char *lastBytes() const { return m_buffer.get() + m_filled - m_sources.back().bytes; }
+    qint64 lastSize() const { return m_sources.back().bytes; }
+
     // Reads `size` bytes of a held source into `into`; gives how many it
     // gave, fewer where it ends short (noted, as a read failure).
     static qint64 readInto(SourceFile &source, char *into, qint64 size);

@@ -21,6 +21,9 @@ QByteArray textOf(const JoinReport &report)
     case JoinReport::Kind::WaitingForDevice:
         text = "wait";
         break;
+    case JoinReport::Kind::Checked:
+        text = "checked " + QByteArray::number(report.value) + (report.matched ? " matched" : " differs");
+        break;
     }
     return text;
 }
@@ -52,9 +55,14 @@ void RecordingObserver::waitingForDevice()
     keep(JoinReport::Kind::WaitingForDevice, 0);
 }
 
-void RecordingObserver::keep(JoinReport::Kind kind, qint64 value)
+void RecordingObserver::checked(qsizetype piece, bool matched)
 {
-    reports.append({kind, value});
+    keep(JoinReport::Kind::Checked, piece, matched);
+}
+
+void RecordingObserver::keep(JoinReport::Kind kind, qint64 value, bool matched)
+{
+    reports.append({kind, value, matched});
     if (onReport)
         onReport(reports.constLast());
 }
@@ -106,6 +114,16 @@ bool RecordingObserver::waited(const QList<JoinReport> &reports)
     return !reports.isEmpty() && reports.last().kind == JoinReport::Kind::WaitingForDevice;
 }
 
+QList<JoinReport> RecordingObserver::checks(const QList<JoinReport> &reports)
+{
+    QList<JoinReport> checks;
+    for (const JoinReport &report : reports) {
+        if (report.kind == JoinReport::Kind::Checked)
+            checks.append(report);
+    }
+    return checks;
+}
+
 QStringList RecordingObserver::orderFaults(const QList<JoinReport> &reports)
 {
     QStringList faults;
@@ -137,6 +155,12 @@ QStringList RecordingObserver::orderFaults(const QList<JoinReport> &reports)
         case JoinReport::Kind::WaitingForDevice:
             if (i == 0 || i != reports.size() - 1)
                 faults.append(at + QStringLiteral("the wait not last"));
+            break;
+        case JoinReport::Kind::Checked:
+            if (i == 0)
+                faults.append(at + QStringLiteral("a check before the total"));
+            else if (report.value >= 0 && copied < size)
+                faults.append(at + QStringLiteral("a source checked before its last byte"));
             break;
         }
     }

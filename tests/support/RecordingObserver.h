@@ -10,16 +10,20 @@
 // One report of the join, as an observer was told it.
 struct JoinReport
 {
-    enum class Kind { TotalMeasured, SourceStarted, BytesCopied, WaitingForDevice };
+    enum class Kind { TotalMeasured, SourceStarted, BytesCopied, WaitingForDevice, Checked };
 
     Kind kind = Kind::TotalMeasured;
-    // The total, the source's size or the bytes; nothing for the wait.
+    // The total, the source's size, the bytes, or the source checked (-1:
+    // the whole file); nothing for the wait.
     qint64 value = 0;
+    // For a check: whether it matched.
+    bool matched = false;
 
     bool operator==(const JoinReport &) const = default;
 };
 
-// For Qt Test's messages: "total 30", "source 10", "bytes 10", "wait".
+// For Qt Test's messages: "total 30", "source 10", "bytes 10", "wait",
+// "checked 2 matched", "checked -1 differs".
 char *toString(const JoinReport &report);
 
 // An observer that keeps every report of a join, in order, for a test to
@@ -33,6 +37,7 @@ public:
     void sourceStarted(qint64 size) override;
     void bytesCopied(qint64 bytes) override;
     void waitingForDevice() override;
+    void checked(qsizetype piece, bool matched) override;
 
     QList<JoinReport> reports;
     std::function<void(const JoinReport &)> onReport;
@@ -46,6 +51,8 @@ public:
     static QList<qint64> sourceBytes(const QList<JoinReport> &reports);
     static qint64 bytesTold(const QList<JoinReport> &reports);
     static bool waited(const QList<JoinReport> &reports);
+    // The checks told, in order.
+    static QList<JoinReport> checks(const QList<JoinReport> &reports);
     // Where the reports break the order JoinObserver promises: the total
     // once, before anything else; bytes only within a source started, never
     // more than its size, never none; the wait once, last. Empty when they
@@ -58,8 +65,9 @@ public:
     QList<qint64> sourceBytes() const { return sourceBytes(reports); }
     qint64 bytesTold() const { return bytesTold(reports); }
     bool waited() const { return waited(reports); }
+    QList<JoinReport> checks() const { return checks(reports); }
     QStringList orderFaults() const { return orderFaults(reports); }
 
 private:
-    void keep(JoinReport::Kind kind, qint64 value);
+    void keep(JoinReport::Kind kind, qint64 value, bool matched = false);
 };
