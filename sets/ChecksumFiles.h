@@ -38,6 +38,7 @@ struct Line
 {
     QString name;
     Algorithm algorithm = Algorithm::Crc32;
+    // Empty where a .crc states the size alone.
     QByteArray digest;
     std::optional<qint64> size;
 
@@ -67,7 +68,8 @@ struct Plan
 };
 
 // Looks in the folders of the listed files for checksum files and reads
-// them. It reads the file system: never on the window's thread.
+// them. It reads the file system: never on the window's thread. It runs on
+// its caller's thread and starts none.
 Plan planFor(const QStringList &paths, const QString &destination);
 
 } // namespace Checksums
