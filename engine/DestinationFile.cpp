@@ -36,12 +36,6 @@ void ignoreFileSizeSignal()
     std::call_once(once, [] { static_cast<void>(std::signal(SIGXFSZ, SIG_IGN)); });
 }
 
-std::function<void(const QString &)> &creationHook()
-{
-    static std::function<void(const QString &)> hook;
-    return hook;
-}
-
 } // namespace
 
 DestinationFile::DestinationFile(const QString &path)
@@ -72,9 +66,6 @@ DestinationFile::DestinationFile(const QString &path)
     }
     if (fd < 0)
         cannotCreate("open", path);
-
-    if (m_created && creationHook())
-        creationHook()(path);
 
     // A file we created but could not lock is left alone: whoever holds the
     // lock opened it after us and may be writing it now.
@@ -265,9 +256,4 @@ void DestinationFile::close()
     const int fd = std::exchange(m_fd, -1);
     if (fd >= 0 && ::close(fd) != 0)
         writeError("close", m_path);
-}
-
-void DestinationFile::setCreationHookForTests(std::function<void(const QString &)> hook)
-{
-    creationHook() = std::move(hook);
 }

@@ -5,7 +5,6 @@
 
 #include <QString>
 
-#include <functional>
 #include <mutex>
 #include <optional>
 
@@ -74,10 +73,6 @@ public:
     // device holds every byte. An error the system reports on either throws
     // "Stream write error", since written data may be lost with it.
     void close();
-
-    // For tests: called with the path right after a destination has been
-    // created and before it is locked, where another opener may come in.
-    static void setCreationHookForTests(std::function<void(const QString &)> hook);
 
 private:
     bool sendTowardsDevice(qint64 bytes);

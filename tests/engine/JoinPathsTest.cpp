@@ -5,10 +5,10 @@
 
 #include "ChildRun.h"
 #include "CommandErrors.h"
-#include "DestinationFile.h"
 #include "ForeignLock.h"
 #include "Join.h"
 #include "RecordingObserver.h"
+#include "SystemCallStop.h"
 #include "TestFiles.h"
 
 #include <QFile>
@@ -23,6 +23,7 @@
 #include <thread>
 
 #include <fcntl.h>
+#include <linux/seccomp.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
@@ -36,6 +37,12 @@ namespace {
 QByteArray encoded(const QString &path)
 {
     return QFile::encodeName(path);
+}
+
+// The path the open descriptor `fd` of this process leads to.
+QString pathOf(quint64 fd)
+{
+    return QFile::symLinkTarget(u"/proc/self/fd/%1"_s.arg(fd));
 }
 
 // The other end of a FIFO: a thread that opens it and waits there, as a
@@ -236,7 +243,6 @@ void JoinPathsTest::init()
 
 void JoinPathsTest::cleanup()
 {
-    DestinationFile::setCreationHookForTests({});
     m_dir.reset();
 }
 
@@ -297,25 +303,11 @@ void JoinPathsTest::cleanUpLeavesWhatIsNotItsOwn_data()
 
 void JoinPathsTest::cleanUpLeavesWhatIsNotItsOwn()
 {
+    SKIP_JOINS_IN_A_CHILD_UNDER_TSAN();
     QFETCH(Interference, interference);
 
     const QString destination = path(u"out.bin"_s);
     const QByteArray theirs = TestFiles::pattern(300, 7);
-    std::unique_ptr<ForeignLock> theirLock;
-    bool interfered = false;
-    // Right after the run has made the destination, before it locks it.
-    DestinationFile::setCreationHookForTests([&](const QString &created) {
-        if (created != destination)
-            return;
-        if (interference == Interference::AnotherRunLocksIt) {
-            theirLock = std::make_unique<ForeignLock>(created, true);
-            interfered = theirLock->locked() && TestFiles::writeAll(theirLock->descriptor(), theirs);
-        } else {
-            const QString other = TestFiles::write(m_dir->path(), u"other.bin"_s, theirs);
-            interfered = ::rename(encoded(other).constData(), encoded(created).constData()) == 0;
-        }
-    });
-
     QStringList sources = {TestFiles::write(m_dir->path(), u"a.bin"_s, TestFiles::pattern(500, 1))};
     QString expected = u"Cannot create file "_s + destination;
     if (interference == Interference::ReplacedByAnotherFile) {
@@ -324,10 +316,35 @@ void JoinPathsTest::cleanUpLeavesWhatIsNotItsOwn()
         expected = u"Cannot open file "_s + sources.last();
     }
 
-    RecordingObserver observer;
-    QCOMPARE(errorOf([&] { joinFiles(sources, destination, observer); }), expected);
-    QCOMPARE(observer.reports, QList<JoinReport>());
-    QVERIFY(interfered);
+    const ChildReport report = inChild([&] {
+        std::unique_ptr<ForeignLock> theirLock;
+        bool interfered = false;
+        // Right after the run has made the destination, as it goes to lock
+        // it: another opener may come in there.
+        const SystemCallStop stop(SYS_fcntl, [&](const seccomp_data &call) {
+            if (interfered || call.args[1] != F_OFD_SETLK || pathOf(call.args[0]) != destination)
+                return;
+            if (interference == Interference::AnotherRunLocksIt) {
+                theirLock = std::make_unique<ForeignLock>(destination, true);
+                interfered = theirLock->locked() && TestFiles::writeAll(theirLock->descriptor(), theirs);
+            } else {
+                const QString other = TestFiles::write(m_dir->path(), u"other.bin"_s, theirs);
+                interfered = ::rename(encoded(other).constData(), encoded(destination).constData()) == 0;
+            }
+        });
+        if (!stop.refused().isEmpty())
+            return skipped(stop.refused());
+        RecordingObserver observer;
+        ChildReport result = runJoin(sources, destination, observer);
+        result.numbers[u"interfered"_s] = interfered;
+        return result;
+    });
+    if (!report.skipReason.isEmpty())
+        QSKIP(qPrintable(u"the run's calls can't be stopped here: "_s + report.skipReason));
+
+    QCOMPARE(report.error, expected);
+    QCOMPARE(report.reports, QList<JoinReport>());
+    QVERIFY(report.numbers.value(u"interfered"_s));
     QVERIFY2(QFile::exists(destination), "the run removed a file that was not its own");
     QCOMPARE(TestFiles::read(destination), theirs);
 }
