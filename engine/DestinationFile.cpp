@@ -16,6 +16,8 @@
 
 namespace {
 
+constexpr int kWriteFlags = O_RDWR | O_NONBLOCK | O_NOCTTY;
+
 [[noreturn]] void cannotCreate(const char *call, const QString &path)
 {
     SystemCalls::logFailure(call, path);
@@ -48,28 +50,21 @@ DestinationFile::DestinationFile(const QString &path)
 
     // O_EXCL first, so that we know whether the file is ours to remove if
     // the run gives up before writing; O_EXCL never opens what is there.
-    // Then an existing file, untouched, once a look has shown it is a
-    // regular one: opening a FIFO would hand its reader an end of file.
-    constexpr int kFlags = O_RDWR | O_NONBLOCK | O_NOCTTY;
+    // Then an existing file, looked at before it is opened
+    // (SystemCalls::openRegular): a FIFO put in its place is never opened,
+    // as that would wake whoever waits at its other end.
     m_created = true;
-    int fd = SystemCalls::open(name, kFlags | O_CREAT | O_EXCL, 0666);
+    struct stat info = {};
+    int fd = SystemCalls::open(name, kWriteFlags | O_CREAT | O_EXCL, 0666);
     if (fd < 0 && errno == EEXIST) {
         m_created = false;
-        struct stat looked = {};
-        if (::stat(name.constData(), &looked) != 0)
-            cannotCreate("stat", path);
-        if (!S_ISREG(looked.st_mode)) {
-            errno = EINVAL;
-            cannotCreate("not a regular file", path);
-        }
-        fd = SystemCalls::open(name, kFlags);
+        fd = SystemCalls::openRegular(AT_FDCWD, name.constData(), kWriteFlags, info);
     }
     if (fd < 0)
-        cannotCreate("open", path);
+        cannotCreate(errno == EINVAL ? "not a regular file" : "open", path);
 
     // A file we created but could not lock is left alone: whoever holds the
     // lock opened it after us and may be writing it now.
-    struct stat info = {};
     if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode) || !SystemCalls::lockWholeFile(fd, F_WRLCK)) {
         SystemCalls::logFailure("lock", path);
         SystemCalls::closeQuietly(fd);

@@ -24,8 +24,9 @@ class DestinationFile
 {
 public:
     // Opens the file for reading and writing, creating it when it is missing
-    // but never truncating it; refuses anything but a regular file. Throws
-    // "Cannot create file %1".
+    // but never truncating it; refuses anything but a regular file, which
+    // it never opens, even one put in the file's place as it looks.
+    // Throws "Cannot create file %1".
     explicit DestinationFile(const QString &path);
     ~DestinationFile();
     Q_DISABLE_COPY_MOVE(DestinationFile)

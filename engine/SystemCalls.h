@@ -5,6 +5,8 @@
 
 #include <sys/types.h>
 
+struct stat;
+
 // The system calls the join's files share, each retried when a signal
 // interrupts it.
 namespace SystemCalls {
@@ -13,6 +15,19 @@ int open(const QByteArray &path, int flags, mode_t mode = 0);
 // The same for `name` looked up from the open folder `folder` (or AT_FDCWD).
 int openAt(int folder, const char *name, int flags, mode_t mode = 0);
 void closeQuietly(int fd) noexcept;
+
+// Opens `name` (looked up from `folder`, or AT_FDCWD) with `flags` only if it
+// is a regular file, opening nothing else on the way: the file is looked at
+// through a descriptor that opens nothing (O_PATH: a FIFO's waiting peer is
+// not woken, a device not touched), and that very file is then opened again.
+// Gives the descriptor, with `info` filled; -1 with errno set otherwise
+// (EINVAL for anything but a regular file).
+int openRegular(int folder, const char *name, int flags, struct stat &info);
+// Opens the file that `fd` (O_PATH or not) stands for once more, with `flags`,
+// whatever its name names now: through /proc/self/fd, or where that is not
+// mounted through `name` (from `folder`), only while `name` still leads to it
+// (else -1 with ESTALE).
+int reopen(int fd, int folder, const char *name, int flags);
 
 // Writes `size` bytes at the file's position, in as many calls as it takes.
 // Gives how many were written: fewer only when a call failed (errno says

@@ -1,6 +1,7 @@
 // The join against what its paths name: a FIFO is never opened, whoever
-// waits at its other end; a destination the join made is removed on failure
-// only while it is still the join's own; and a join of more sources than it
+// waits at its other end, even one put in the destination's place as the
+// join opens it; a destination the join made is removed on failure only
+// while it is still the join's own; and a join of more sources than it
 // may keep open reopens the rest, each still the file it measured.
 
 #include "ChildRun.h"
@@ -17,6 +18,7 @@
 #include <QThread>
 
 #include <atomic>
+#include <bit>
 #include <csignal>
 #include <memory>
 #include <optional>
@@ -210,6 +212,8 @@ private Q_SLOTS:
 
     void fifoIsNeverOpened_data();
     void fifoIsNeverOpened();
+    void fifoSwappedInForTheDestinationIsNeverOpened_data();
+    void fifoSwappedInForTheDestinationIsNeverOpened();
     void cleanUpLeavesWhatIsNotItsOwn_data();
     void cleanUpLeavesWhatIsNotItsOwn();
     void sourcesBeyondTheDescriptorLimitAreReopened_data();
@@ -284,6 +288,61 @@ void JoinPathsTest::fifoIsNeverOpened()
     // Refused before the total: nothing told.
     QCOMPARE(observer.reports, QList<JoinReport>());
 
+    // A partner woken by the run would be past its open by now.
+    QThread::msleep(100);
+    QVERIFY2(!other.opened(), "the run opened the FIFO and woke the process at its other end");
+    if (partner == FifoPartner::Role::Writer)
+        QCOMPARE(other.meet({}), QByteArray(FifoPartner::kWritten));
+    else
+        QCOMPARE(other.meet("for the reader"), QByteArray("for the reader"));
+}
+
+void JoinPathsTest::fifoSwappedInForTheDestinationIsNeverOpened_data()
+{
+    QTest::addColumn<FifoPartner::Role>("partner");
+
+    QTest::newRow("a writer waiting") << FifoPartner::Role::Writer;
+    QTest::newRow("a reader waiting") << FifoPartner::Role::Reader;
+}
+
+void JoinPathsTest::fifoSwappedInForTheDestinationIsNeverOpened()
+{
+    SKIP_JOINS_IN_A_CHILD_UNDER_TSAN();
+    QFETCH(FifoPartner::Role, partner);
+
+    // The destination is a regular file when the run looks at it, and a FIFO
+    // by the time it opens the file its path names.
+    const QString destination = TestFiles::write(m_dir->path(), u"out.bin"_s, "the destination as it was");
+    const QString fifo = path(u"fifo"_s);
+    QVERIFY(::mkfifo(encoded(fifo).constData(), 0600) == 0);
+    FifoPartner other(fifo, partner);
+    QVERIFY2(other.waitUntilWaiting(), "the FIFO's partner never started waiting");
+    const QStringList sources = {TestFiles::write(m_dir->path(), u"a.bin"_s, TestFiles::pattern(100, 1))};
+
+    const ChildReport report = inChild([&] {
+        bool swapped = false;
+        const SystemCallStop stop(SYS_openat, [&](const seccomp_data &call) {
+            const auto name = std::bit_cast<const char *>(call.args[1]);
+            if (swapped || (call.args[2] & O_CREAT) != 0 || QFile::decodeName(name) != destination)
+                return;
+            // Under a second name, so the partner's own name stays.
+            const QByteArray alias = encoded(path(u"fifo-alias"_s));
+            swapped = ::link(encoded(fifo).constData(), alias.constData()) == 0
+                && ::rename(alias.constData(), encoded(destination).constData()) == 0;
+        });
+        if (!stop.refused().isEmpty())
+            return skipped(stop.refused());
+        RecordingObserver observer;
+        ChildReport result = runJoin(sources, destination, observer);
+        result.numbers[u"swapped"_s] = swapped;
+        return result;
+    });
+    if (!report.skipReason.isEmpty())
+        QSKIP(qPrintable(u"the run's calls can't be stopped here: "_s + report.skipReason));
+
+    QVERIFY(report.numbers.value(u"swapped"_s));
+    QCOMPARE(report.error, u"Cannot create file "_s + destination);
+    QCOMPARE(report.reports, QList<JoinReport>());
     // A partner woken by the run would be past its open by now.
     QThread::msleep(100);
     QVERIFY2(!other.opened(), "the run opened the FIFO and woke the process at its other end");
