@@ -20,6 +20,7 @@
 #include <atomic>
 #include <bit>
 #include <csignal>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <thread>
@@ -39,6 +40,24 @@ namespace {
 QByteArray encoded(const QString &path)
 {
     return QFile::encodeName(path);
+}
+
+// Runs the join in a forked child in which each call of the system call
+// `number` first waits for `meanwhile` (SystemCallStop), until it returns
+// true, having done its part; the report counts as "acted" whether it did.
+ChildReport joinWithCallsStopped(long number, const std::function<bool(const seccomp_data &)> &meanwhile,
+                                 const QStringList &sources, const QString &destination)
+{
+    return inChild([&] {
+        bool acted = false;
+        const SystemCallStop stop(number, [&](const seccomp_data &call) { acted = acted || meanwhile(call); });
+        if (!stop.refused().isEmpty())
+            return skipped(stop.refused());
+        RecordingObserver observer;
+        ChildReport result = runJoin(sources, destination, observer);
+        result.numbers[u"acted"_s] = acted;
+        return result;
+    });
 }
 
 // The path the open descriptor `fd` of this process leads to.
@@ -319,28 +338,20 @@ void JoinPathsTest::fifoSwappedInForTheDestinationIsNeverOpened()
     QVERIFY2(other.waitUntilWaiting(), "the FIFO's partner never started waiting");
     const QStringList sources = {TestFiles::write(m_dir->path(), u"a.bin"_s, TestFiles::pattern(100, 1))};
 
-    const ChildReport report = inChild([&] {
-        bool swapped = false;
-        const SystemCallStop stop(SYS_openat, [&](const seccomp_data &call) {
-            const auto name = std::bit_cast<const char *>(call.args[1]);
-            if (swapped || (call.args[2] & O_CREAT) != 0 || QFile::decodeName(name) != destination)
-                return;
-            // Under a second name, so the partner's own name stays.
-            const QByteArray alias = encoded(path(u"fifo-alias"_s));
-            swapped = ::link(encoded(fifo).constData(), alias.constData()) == 0
-                && ::rename(alias.constData(), encoded(destination).constData()) == 0;
-        });
-        if (!stop.refused().isEmpty())
-            return skipped(stop.refused());
-        RecordingObserver observer;
-        ChildReport result = runJoin(sources, destination, observer);
-        result.numbers[u"swapped"_s] = swapped;
-        return result;
-    });
+    const auto swap = [&](const seccomp_data &call) {
+        const auto name = std::bit_cast<const char *>(call.args[1]);
+        if ((call.args[2] & O_CREAT) != 0 || QFile::decodeName(name) != destination)
+            return false;
+        // Under a second name, so the partner's own name stays.
+        const QByteArray alias = encoded(path(u"fifo-alias"_s));
+        return ::link(encoded(fifo).constData(), alias.constData()) == 0
+            && ::rename(alias.constData(), encoded(destination).constData()) == 0;
+    };
+    const ChildReport report = joinWithCallsStopped(SYS_openat, swap, sources, destination);
     if (!report.skipReason.isEmpty())
         QSKIP(qPrintable(u"the run's calls can't be stopped here: "_s + report.skipReason));
 
-    QVERIFY(report.numbers.value(u"swapped"_s));
+    QVERIFY(report.numbers.value(u"acted"_s));
     QCOMPARE(report.error, u"Cannot create file "_s + destination);
     QCOMPARE(report.reports, QList<JoinReport>());
     // A partner woken by the run would be past its open by now.
@@ -375,35 +386,26 @@ void JoinPathsTest::cleanUpLeavesWhatIsNotItsOwn()
         expected = u"Cannot open file "_s + sources.last();
     }
 
-    const ChildReport report = inChild([&] {
-        std::unique_ptr<ForeignLock> theirLock;
-        bool interfered = false;
-        // Right after the run has made the destination, as it goes to lock
-        // it: another opener may come in there.
-        const SystemCallStop stop(SYS_fcntl, [&](const seccomp_data &call) {
-            if (interfered || call.args[1] != F_OFD_SETLK || pathOf(call.args[0]) != destination)
-                return;
-            if (interference == Interference::AnotherRunLocksIt) {
-                theirLock = std::make_unique<ForeignLock>(destination, true);
-                interfered = theirLock->locked() && TestFiles::writeAll(theirLock->descriptor(), theirs);
-            } else {
-                const QString other = TestFiles::write(m_dir->path(), u"other.bin"_s, theirs);
-                interfered = ::rename(encoded(other).constData(), encoded(destination).constData()) == 0;
-            }
-        });
-        if (!stop.refused().isEmpty())
-            return skipped(stop.refused());
-        RecordingObserver observer;
-        ChildReport result = runJoin(sources, destination, observer);
-        result.numbers[u"interfered"_s] = interfered;
-        return result;
-    });
+    std::unique_ptr<ForeignLock> theirLock;
+    // Right after the run has made the destination, as it goes to lock it:
+    // another opener may come in there.
+    const auto interfere = [&](const seccomp_data &call) {
+        if (call.args[1] != F_OFD_SETLK || pathOf(call.args[0]) != destination)
+            return false;
+        if (interference == Interference::AnotherRunLocksIt) {
+            theirLock = std::make_unique<ForeignLock>(destination, true);
+            return theirLock->locked() && TestFiles::writeAll(theirLock->descriptor(), theirs);
+        }
+        const QString other = TestFiles::write(m_dir->path(), u"other.bin"_s, theirs);
+        return ::rename(encoded(other).constData(), encoded(destination).constData()) == 0;
+    };
+    const ChildReport report = joinWithCallsStopped(SYS_fcntl, interfere, sources, destination);
     if (!report.skipReason.isEmpty())
         QSKIP(qPrintable(u"the run's calls can't be stopped here: "_s + report.skipReason));
 
     QCOMPARE(report.error, expected);
     QCOMPARE(report.reports, QList<JoinReport>());
-    QVERIFY(report.numbers.value(u"interfered"_s));
+    QVERIFY(report.numbers.value(u"acted"_s));
     QVERIFY2(QFile::exists(destination), "the run removed a file that was not its own");
     QCOMPARE(TestFiles::read(destination), theirs);
 }
