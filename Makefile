@@ -11,7 +11,7 @@ DEPS = ./scripts/install-deps
 # On a Wayland desktop the program runs natively, with Qt's Wayland plugin.
 RUN_DEPS = build run $(if $(WAYLAND_DISPLAY),wayland)
 
-.PHONY: all deps build build-release build-program run screenshot test test-asan test-tsan bench bench-list install package check-package format format-check tidy clean
+.PHONY: all deps build build-release build-program run screenshot test test-asan test-tsan bench bench-list bench-verify install package check-package format format-check tidy clean
 
 all: build
 
@@ -69,8 +69,15 @@ test-tsan:
 bench:
 	@$(DEPS) build run bench
 	cmake --preset release -DGRELISTO_WERROR=$(WERROR) >/dev/null
-	cmake --build --preset release -j $(JOBS) --target grelisto_bench grelisto_a11y_listener grelisto_list_bench
+	cmake --build --preset release -j $(JOBS) --target grelisto_bench grelisto_a11y_listener grelisto_list_bench grelisto_verify_bench
 	./bench/run build/release/bench/grelisto_bench
+
+# The join that verifies checksums, of the benchmark alone.
+bench-verify:
+	@$(DEPS) build run bench
+	cmake --preset release -DGRELISTO_WERROR=$(WERROR) >/dev/null
+	cmake --build --preset release -j $(JOBS) --target grelisto_verify_bench
+	./bench/run --verify build/release/bench/grelisto_verify_bench
 
 # The list workload of the benchmark alone.
 bench-list:
