@@ -1,7 +1,7 @@
 // The join verifying what it copies: digests of each source and of the
 // whole destination, matched or not, and a size the sources don't add up to.
 // The expected digests are worked out here, with Qt's hashes and zlib's
-// CRC32, from the bytes each file holds.
+// CRC32, from the bytes each file holds. Holds promise 15.
 
 #include "CommandErrors.h"
 #include "Join.h"
