@@ -18,31 +18,14 @@
 #include <QTemporaryDir>
 #include <QTest>
 
-#include <csignal>
 #include <memory>
 
 #include <fcntl.h>
-#include <sys/mount.h>
-#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/statvfs.h>
 #include <unistd.h>
 
 namespace {
-
-// In the child: a tmpfs of `bytes` over `folder`, in a mount namespace of
-// its own. Empty on success, else why not.
-QString mountSmallTmpfs(const QString &folder, qint64 bytes)
-{
-    QString refused = enterOwnMountNamespace();
-    if (!refused.isEmpty())
-        return refused;
-    const QByteArray options = "size=" + QByteArray::number(bytes);
-    if (::mount("tmpfs", QFile::encodeName(folder).constData(), "tmpfs", MS_NOSUID | MS_NODEV, options.constData())
-        != 0)
-        return systemError("mounting a tmpfs");
-    return {};
-}
 
 QByteArray readAt(const QString &path, qint64 offset, qint64 count)
 {
@@ -126,25 +109,16 @@ void JoinFaultsTest::fileSizeLimitStopsTheJoin()
     QFETCH(QList<qint64>, sizes);
     QFETCH(qint64, limit);
 
-    QStringList sources;
+    const QStringList sources = TestFiles::numberedSources(m_dir->path(), sizes);
     QByteArray all;
-    for (qsizetype i = 0; i < sizes.size(); ++i) {
-        const QByteArray contents = TestFiles::pattern(sizes.at(i), static_cast<int>(i + 1));
-        sources.append(TestFiles::write(m_dir->path(), QStringLiteral("source%1.bin").arg(i), contents));
-        all += contents;
-    }
+    for (const QString &source : sources)
+        all += TestFiles::read(source);
     const QString destination = path(QStringLiteral("out.bin"));
 
     const ChildReport report = inChild([&] {
-        // As the program would start: the default action of SIGXFSZ ends the
-        // process, unless the destination file turns it off as it should.
-        // The limit goes with the child.
-        static_cast<void>(std::signal(SIGXFSZ, SIG_DFL));
-        struct rlimit fileSize = {};
-        ::getrlimit(RLIMIT_FSIZE, &fileSize);
-        fileSize.rlim_cur = static_cast<rlim_t>(limit);
-        if (::setrlimit(RLIMIT_FSIZE, &fileSize) != 0)
-            return skipped(systemError("setrlimit(RLIMIT_FSIZE)"));
+        const QString refused = lowerFileSizeLimit(limit);
+        if (!refused.isEmpty())
+            return skipped(refused);
         RecordingObserver observer;
         return runJoin(sources, destination, observer);
     });
@@ -259,13 +233,10 @@ void JoinFaultsTest::joinThatCannotFitIsRefusedFirst()
     QFETCH(QList<qint64>, sizes);
     QFETCH(bool, refused);
 
+    const QStringList sources = TestFiles::numberedSources(m_dir->path(), sizes);
     QByteArray all;
-    QStringList sources;
-    for (qsizetype i = 0; i < sizes.size(); ++i) {
-        const QByteArray bytes = TestFiles::pattern(sizes.at(i), static_cast<int>(i) + 1);
-        sources.append(TestFiles::write(m_dir->path(), QStringLiteral("part%1.bin").arg(i), bytes));
-        all += bytes;
-    }
+    for (const QString &source : sources)
+        all += TestFiles::read(source);
     QVERIFY(QDir(m_dir->path()).mkdir(QStringLiteral("small")));
     const QString disk = path(QStringLiteral("small"));
     const QString destination = disk + QStringLiteral("/out.bin");

@@ -105,8 +105,7 @@ private Q_SLOTS:
 
 private:
     QString path(const QString &name) const { return m_dir->filePath(name); }
-    // Files of the given sizes, each with bytes of its own.
-    QStringList makeSources(const QList<qint64> &sizes);
+    QStringList makeSources(const QList<qint64> &sizes) { return TestFiles::numberedSources(m_dir->path(), sizes); }
 
     std::unique_ptr<QTemporaryDir> m_dir;
 };
@@ -120,17 +119,6 @@ void JoinRunTest::init()
 void JoinRunTest::cleanup()
 {
     m_dir.reset();
-}
-
-QStringList JoinRunTest::makeSources(const QList<qint64> &sizes)
-{
-    QStringList paths;
-    for (qsizetype i = 0; i < sizes.size(); ++i) {
-        const int seed = static_cast<int>(i) + 1;
-        paths.append(
-            TestFiles::write(m_dir->path(), u"source%1.bin"_s.arg(seed), TestFiles::pattern(sizes.at(i), seed)));
-    }
-    return paths;
 }
 
 void JoinRunTest::joinsSourcesInListOrder_data()

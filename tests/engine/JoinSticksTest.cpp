@@ -33,13 +33,6 @@ namespace {
 
 const QString kSelfJoin = QStringLiteral("Il file di destinazione è anche uno dei file da concatenare: %1");
 
-// In the child: the stick mounted in a namespace of the child's own, or why not.
-QString mountStick(TestStick &stick)
-{
-    const QString refused = enterOwnMountNamespace();
-    return refused.isEmpty() ? stick.mount() : refused;
-}
-
 // Files on the stick, each name with its bytes.
 using StickFiles = QMap<QString, QByteArray>;
 
@@ -144,7 +137,7 @@ void JoinSticksTest::anotherSpellingOfASourceIsRefused()
     const ChildReport report = inChild([&] {
         // Made in the child, so that it unmounts there.
         TestStick stick(kind, m_dir->path());
-        const QString refused = mountStick(stick);
+        const QString refused = stick.mountInOwnNamespace();
         if (!refused.isEmpty())
             return skipped(refused);
         const QString unwritten = writeFiles(stick.root(), files);
@@ -200,7 +193,7 @@ void JoinSticksTest::namesThatDifferInCaseJoin()
         TestStick stick(TestStick::Kind::Fuse2fs, m_dir->path());
         QString root = m_dir->path();
         if (onStick) {
-            const QString refused = mountStick(stick);
+            const QString refused = stick.mountInOwnNamespace();
             if (!refused.isEmpty())
                 return skipped(refused);
             root = stick.root();
@@ -268,7 +261,7 @@ void JoinSticksTest::pulledStickEndsInAnError()
     const ChildReport report = inChild([&] {
         // Made in the child, so that it unmounts there.
         TestStick stick(kind, m_dir->path());
-        const QString refused = mountStick(stick);
+        const QString refused = stick.mountInOwnNamespace();
         if (!refused.isEmpty())
             return skipped(refused);
 
@@ -327,7 +320,7 @@ void JoinSticksTest::onlyDetachableMediaAreWaitedFor()
         TestStick stick(kind, m_dir->path());
         QString root = m_dir->path();
         if (onStick) {
-            const QString refused = mountStick(stick);
+            const QString refused = stick.mountInOwnNamespace();
             if (!refused.isEmpty())
                 return skipped(refused);
             root = stick.root();

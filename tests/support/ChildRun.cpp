@@ -19,6 +19,7 @@
 #include <sched.h>
 #include <sys/mount.h>
 #include <sys/prctl.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -164,4 +165,27 @@ QString enterOwnMountNamespace()
 bool mountsAsRoot()
 {
     return g_mountsAsRoot;
+}
+
+QString mountSmallTmpfs(const QString &folder, qint64 bytes)
+{
+    QString refused = enterOwnMountNamespace();
+    if (!refused.isEmpty())
+        return refused;
+    const QByteArray options = "size=" + QByteArray::number(bytes);
+    if (::mount("tmpfs", QFile::encodeName(folder).constData(), "tmpfs", MS_NOSUID | MS_NODEV, options.constData())
+        != 0)
+        return systemError("mounting a tmpfs");
+    return {};
+}
+
+QString lowerFileSizeLimit(qint64 limit)
+{
+    static_cast<void>(std::signal(SIGXFSZ, SIG_DFL));
+    struct rlimit fileSize = {};
+    ::getrlimit(RLIMIT_FSIZE, &fileSize);
+    fileSize.rlim_cur = static_cast<rlim_t>(limit);
+    if (::setrlimit(RLIMIT_FSIZE, &fileSize) != 0)
+        return systemError("setrlimit(RLIMIT_FSIZE)");
+    return {};
 }

@@ -58,6 +58,16 @@ QString enterOwnMountNamespace();
 // Whether enterOwnMountNamespace() kept the real ids.
 bool mountsAsRoot();
 
+// In the child: a tmpfs of `bytes` over `folder`, in a mount namespace of
+// its own, for a disk that fills. Empty on success, else why not.
+QString mountSmallTmpfs(const QString &folder, qint64 bytes);
+
+// In the child: files may grow to `limit` bytes, and SIGXFSZ has its default
+// action, ending the process, as when the program starts: the destination
+// file must turn it off itself. The limit goes with the child. Empty on
+// success, else why not.
+QString lowerFileSizeLimit(qint64 limit);
+
 // ThreadSanitizer can't follow threads started in a child forked from a
 // process that has threads (Qt Test's watchdog is one): a test that joins
 // in such a child skips under it, and runs in every other build.

@@ -29,6 +29,16 @@ QString write(const QString &folder, const QString &name, const QByteArray &byte
     return path;
 }
 
+QStringList numberedSources(const QString &folder, const QList<qint64> &sizes)
+{
+    QStringList paths;
+    for (qsizetype i = 0; i < sizes.size(); ++i) {
+        const int number = static_cast<int>(i) + 1;
+        paths.append(write(folder, QStringLiteral("source%1.bin").arg(number), pattern(sizes.at(i), number)));
+    }
+    return paths;
+}
+
 QByteArray read(const QString &path)
 {
     QFile file(path);

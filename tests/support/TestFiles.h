@@ -1,7 +1,9 @@
 #pragma once
 
 #include <QByteArray>
+#include <QList>
 #include <QString>
+#include <QStringList>
 
 #include <optional>
 
@@ -14,6 +16,10 @@ QByteArray pattern(qint64 size, int seed);
 
 // Writes `bytes` to `folder`/`name` and returns the path.
 QString write(const QString &folder, const QString &name, const QByteArray &bytes);
+
+// Sources of the given sizes in `folder`, source1.bin, source2.bin ..., each
+// with the pattern of its number as seed, so that no two hold the same bytes.
+QStringList numberedSources(const QString &folder, const QList<qint64> &sizes);
 
 QByteArray read(const QString &path);
 

@@ -199,6 +199,12 @@ bool TestStick::isFuse(Kind kind)
     return kind == Kind::ExfatFuse || kind == Kind::FuseFat || kind == Kind::Fuse2fs;
 }
 
+QString TestStick::mountInOwnNamespace()
+{
+    const QString refused = enterOwnMountNamespace();
+    return refused.isEmpty() ? mount() : refused;
+}
+
 QString TestStick::mount()
 {
     if (!QDir().mkpath(m_mountPoint))

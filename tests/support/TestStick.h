@@ -34,6 +34,9 @@ public:
     // Makes the image and mounts it. Empty on success, else why the stick
     // can't be had here.
     QString mount();
+    // The same in a mount namespace of the calling child's own
+    // (enterOwnMountNamespace first).
+    QString mountInOwnNamespace();
 
     // Where the test's files go: the mount point, or the folding folder in it.
     QString root() const { return m_root; }
