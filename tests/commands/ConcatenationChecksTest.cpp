@@ -1,8 +1,9 @@
 // The checks before the join: a missing list or destination, with which
-// message; a destination used as typed; and that a join the commands start
-// and the engine refuses leaves the destination, the gauges and the status
-// bar exactly as they were. What the join itself refuses, and with which
-// message, is tested on the engine (JoinChecksTest).
+// message; a destination used as typed; and that a join the command starts
+// and the engine refuses reaches the command's caller with the engine's
+// message, the gauges and the status bar exactly as they were. What the
+// join itself refuses, with which message, and what a refusal leaves on
+// disk, is tested on the engine (JoinChecksTest).
 
 #include "CommandErrors.h"
 #include "ConcatenationRun.h"
@@ -11,8 +12,6 @@
 #include "TestFiles.h"
 
 #include <QDir>
-#include <QFile>
-#include <QFileInfo>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -25,86 +24,7 @@ namespace {
 const QString kNoSources = u"Devi inserire dei file da concatenare"_s;
 const QString kNoDestination = u"Devi indicare il nome del file di destinazione"_s;
 
-// Everything on the fake window that a person could see, in one line.
-QString visibleState(FakeForm &form)
-{
-    const auto gauge = [&](Gauge which) {
-        const GaugeValue &g = form.gauge(which);
-        return u"%1/%2 %3"_s.arg(g.progress()).arg(g.maxValue()).arg(gaugeText(g));
-    };
-    return u"current %1, total %2, status \"%3\", beeps %4, boxes %5"_s
-        .arg(gauge(Gauge::Progressione), gauge(Gauge::ProgressioneTotale), form.statusText())
-        .arg(form.desktop.beeps)
-        .arg(form.desktop.messageBoxes.size() + form.desktop.errorBoxes.size());
-}
-
-// Gauges and status bar left over from an earlier run, so that a refusal
-// that touched them shows.
-void leaveEarlierRunOnScreen(FakeForm &form)
-{
-    form.progressione.setMaxValue(40);
-    form.progressione.setProgress(30);
-    form.progressioneTotale.setMaxValue(80);
-    form.progressioneTotale.setProgress(20);
-    form.status = u"Pronto"_s;
-}
-
-// How the destination looked before a run, to compare with after it.
-struct DestinationSnapshot
-{
-    bool exists = false;
-    bool isFile = false;
-    QByteArray bytes;
-
-    static DestinationSnapshot of(const QString &path)
-    {
-        const QFileInfo info(path);
-        DestinationSnapshot shot;
-        shot.exists = info.exists() || info.isSymLink();
-        shot.isFile = info.isFile();
-        if (shot.isFile)
-            shot.bytes = TestFiles::read(path);
-        return shot;
-    }
-    bool operator==(const DestinationSnapshot &other) const = default;
-};
-
-QByteArray describe(const DestinationSnapshot &shot)
-{
-    if (!shot.exists)
-        return "missing";
-    if (!shot.isFile)
-        return "present, not a regular file";
-    return "file of " + QByteArray::number(shot.bytes.size()) + " bytes, starting " + shot.bytes.left(16).toHex();
-}
-
-// Runs Vai on a window that lists `sources` and names `destination`, with an
-// earlier run's gauges and status still on screen, and checks that it stops
-// with `message` and leaves the destination, the screen and the log as they
-// were: an existing destination keeps its bytes, one the run made is gone again.
-void verifyRefused(const QStringList &sources, const QString &destination, const QString &message)
-{
-    const DestinationSnapshot before = DestinationSnapshot::of(destination);
-
-    FakeForm form;
-    form.entries = sources;
-    form.destination = destination;
-    leaveEarlierRunOnScreen(form);
-    const QString screen = visibleState(form);
-
-    QCOMPARE(errorOf([&] { Commands::VaiClick(form, form, form.desktop); }), message);
-
-    const DestinationSnapshot after = DestinationSnapshot::of(destination);
-    QVERIFY2(after == before, describe(after).constData());
-    QCOMPARE(visibleState(form), screen);
-    QVERIFY2(form.log.isEmpty(), qPrintable(form.log.join(u'\n')));
-}
-
-enum class Refusal { DestinationIsAFolder, SecondSourceMissing, SourceIsTheDestination };
-
 } // namespace
-
-Q_DECLARE_METATYPE(Refusal)
 
 class ConcatenationChecksTest final : public QObject
 {
@@ -117,7 +37,6 @@ private Q_SLOTS:
     void missingListOrDestination_data();
     void missingListOrDestination();
     void blankDestinationIsUsedAsTyped();
-    void refusedJoinLeavesTheScreenAsItWas_data();
     void refusedJoinLeavesTheScreenAsItWas();
 
 private:
@@ -207,46 +126,21 @@ void ConcatenationChecksTest::blankDestinationIsUsedAsTyped()
     QCOMPARE(form.desktop.messageBoxes, QStringList {kDone});
 }
 
-void ConcatenationChecksTest::refusedJoinLeavesTheScreenAsItWas_data()
-{
-    QTest::addColumn<Refusal>("refusal");
-    QTest::addColumn<bool>("destinationExists");
-
-    // One of each kind the join refuses with: the destination, a source,
-    // the two the same.
-    QTest::newRow("destination a folder") << Refusal::DestinationIsAFolder << false;
-    QTest::newRow("second of three sources missing, destination new") << Refusal::SecondSourceMissing << false;
-    QTest::newRow("second of three sources missing, destination exists") << Refusal::SecondSourceMissing << true;
-    QTest::newRow("second of three sources the destination") << Refusal::SourceIsTheDestination << true;
-}
-
 void ConcatenationChecksTest::refusedJoinLeavesTheScreenAsItWas()
 {
-    QFETCH(Refusal, refusal);
-    QFETCH(bool, destinationExists);
+    // Refused on the join's thread, after the command started it: the
+    // failure comes back to the window's thread, and nothing showed.
+    FakeForm form;
+    form.entries = {source(u"a.txt"_s, 1), path(u"missing.txt"_s), source(u"c.txt"_s, 3)};
+    form.destination = path(u"out.txt"_s);
+    leaveEarlierRunOnScreen(form);
+    const QString screen = visibleState(form);
 
-    QStringList sources = {source(u"a.txt"_s, 1), source(u"b.txt"_s, 2), source(u"c.txt"_s, 3)};
-    QString destination = path(u"out.txt"_s);
-    if (destinationExists)
-        TestFiles::write(m_dir->path(), u"out.txt"_s, TestFiles::pattern(5000, 9));
-    QString message;
-    switch (refusal) {
-    case Refusal::DestinationIsAFolder:
-        destination = path(u"folder"_s);
-        QVERIFY(QDir(m_dir->path()).mkdir(u"folder"_s));
-        message = u"Cannot create file "_s + destination;
-        break;
-    case Refusal::SecondSourceMissing:
-        sources[1] = path(u"missing.txt"_s);
-        message = u"Cannot open file "_s + sources[1];
-        break;
-    case Refusal::SourceIsTheDestination:
-        sources[1] = destination;
-        message = u"Il file di destinazione è anche uno dei file da concatenare: "_s + destination;
-        break;
-    }
+    QCOMPARE(errorOf([&] { Commands::VaiClick(form, form, form.desktop); }),
+             u"Cannot open file "_s + path(u"missing.txt"_s));
 
-    verifyRefused(sources, destination, message);
+    QCOMPARE(visibleState(form), screen);
+    QVERIFY2(form.log.isEmpty(), qPrintable(form.log.join(u'\n')));
 }
 
 QTEST_GUILESS_MAIN(ConcatenationChecksTest)

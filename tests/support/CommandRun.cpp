@@ -2,7 +2,6 @@
 
 #include "CommandErrors.h"
 #include "ConcatenationRun.h"
-#include "EveryReport.h"
 #include "FakeForm.h"
 
 #include <functional>
@@ -28,9 +27,4 @@ ChildReport reportOn(FakeForm &form, const std::function<void()> &run)
 ChildReport runVai(FakeForm &form, StatusDisplay *display)
 {
     return reportOn(form, [&] { Commands::VaiClick(form, display ? *display : form, form.desktop); });
-}
-
-ChildReport runJoinFollowingEveryReport(FakeForm &form, StatusDisplay *display)
-{
-    return reportOn(form, [&] { joinFollowingEveryReport(form.entries, form.destination, display ? *display : form); });
 }

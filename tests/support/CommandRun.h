@@ -9,7 +9,3 @@ class StatusDisplay;
 // `display` when given, and reads back what it left on screen: for a child
 // (ChildRun.h) to bring back.
 ChildReport runVai(FakeForm &form, StatusDisplay *display = nullptr);
-// The same for the join alone, run on this thread with the display
-// following each report at once (joinFollowingEveryReport): no
-// acknowledgement follows it.
-ChildReport runJoinFollowingEveryReport(FakeForm &form, StatusDisplay *display = nullptr);

@@ -1,6 +1,7 @@
 #include "FakeForm.h"
 
 #include "Exception.h"
+#include "JoinConstants.h"
 
 FakeForm::FakeForm()
 {
@@ -154,4 +155,25 @@ void FakeForm::setStatusText(const QString &text)
 QString gaugeText(const GaugeValue &gauge)
 {
     return QStringLiteral("%1%").arg(gauge.percentDone());
+}
+
+void leaveEarlierRunOnScreen(FakeForm &form)
+{
+    form.progressione.setMaxValue(40);
+    form.progressione.setProgress(30);
+    form.progressioneTotale.setMaxValue(80);
+    form.progressioneTotale.setProgress(20);
+    form.status = kBefore;
+}
+
+QString visibleState(const FakeForm &form)
+{
+    const auto gauge = [&](Gauge which) {
+        const GaugeValue &shown = form.gauge(which);
+        return QStringLiteral("%1/%2 %3").arg(shown.progress()).arg(shown.maxValue()).arg(gaugeText(shown));
+    };
+    return QStringLiteral("current %1, total %2, status \"%3\", beeps %4, boxes %5")
+        .arg(gauge(Gauge::Progressione), gauge(Gauge::ProgressioneTotale), form.statusText())
+        .arg(form.desktop.beeps)
+        .arg(form.desktop.messageBoxes.size() + form.desktop.errorBoxes.size());
 }

@@ -79,6 +79,15 @@ private:
 // The text a gauge shows for its values: the whole percentage and "%".
 QString gaugeText(const GaugeValue &gauge);
 
+// Gauges and a status text left over from an earlier run (the current gauge
+// at 30 of 40, the total at 20 of 80, kBefore), so that a run that should
+// leave them, or should start them afresh, shows whether it did.
+void leaveEarlierRunOnScreen(FakeForm &form);
+
+// Everything on the fake window that a person could see of a run, in one
+// line: the gauges, the status text, the beeps and the boxes.
+QString visibleState(const FakeForm &form);
+
 // Leaves the fake window as `given` describes it: its entries, the rows
 // selected, the focused position, the destination, and whether the dependent
 // controls are available; then clears the log, so that it holds only what
