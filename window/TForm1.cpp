@@ -16,6 +16,7 @@
 #include <QCloseEvent>
 #include <QLabel>
 #include <QLayout>
+#include <QMenu>
 #include <QScreen>
 
 #include <algorithm>
@@ -63,8 +64,10 @@ TForm1::TForm1(QWidget *parent)
     bindCommands();
     // Owned by the window, as its child.
     QList<QAbstractButton *> buttons;
-    for (const WindowCommand &command : kWindowCommands)
-        buttons.append(findChild<QAbstractButton *>(command.button));
+    for (const WindowCommand &command : kWindowCommands) {
+        if (command.click != WindowCommand::Click::NoButton)
+            buttons.append(findChild<QAbstractButton *>(command.button));
+    }
     new KeyRouter(this, buttons, findChild<QAbstractButton *>(kCancelButton));
     FormCreate();
     ui->Aggiungi->setFocus();
@@ -100,12 +103,15 @@ void TForm1::applyPictures()
     ui->Vai->setIcon(Pictures::twoTicks());
     ui->Su->setIcon(Pictures::arrowUp());
     ui->Giu->setIcon(Pictures::arrowDown());
-    ui->ListaFiles->setHintPicture(Pictures::warningSign());
+    // By ListSets::Mark.
+    ui->ListaFiles->setMarkPictures({Pictures::warningSign()});
 }
 
 void TForm1::bindCommands()
 {
     for (const WindowCommand &command : kWindowCommands) {
+        if (command.click == WindowCommand::Click::NoButton)
+            continue;
         auto *button = findChild<QAbstractButton *>(command.button);
         auto *menuItem = findChild<QAction *>(QLatin1String(command.menuItem));
         Q_ASSERT(button && menuItem);
@@ -122,6 +128,31 @@ void TForm1::bindCommands()
         ui->ListaFiles, &TListBox::filesDropped, this,
         [this](const QList<QUrl> &dropped) { runCommand([this, &dropped] { ListaFilesDragDrop(dropped); }); },
         Qt::QueuedConnection);
+    bindList();
+}
+
+// The list shows what ListSets says of its entries, and offers in its
+// context menu what ListSets finds can be done there.
+void TForm1::bindList()
+{
+    connect(&m_sets, &ListSets::notesChanged, this, &TForm1::showNotes);
+    connect(ui->ListaFiles, &TListBox::annotationsAsked, &m_sets, &ListSets::refreshHints);
+    ui->ListaFiles->setContextMenuMaker([this](QMenu &menu, int row) {
+        if (!m_sets.orderAt(row))
+            return;
+        m_listMenuRow = row;
+        QAction *order = menu.addAction(QStringLiteral("Metti in &ordine le parti"));
+        order->setObjectName(QLatin1String(kOrderPartsCommand.menuItem));
+        bind(order, kOrderPartsCommand.run);
+    });
+}
+
+void TForm1::showNotes(int first, int last)
+{
+    QList<ListEntries::Annotation> annotations;
+    for (const ListSets::Note &note : m_sets.notesIn(first, last))
+        annotations.append({note.row, static_cast<int>(note.mark), note.sentence});
+    ui->ListaFiles->annotate(first, last, std::move(annotations));
 }
 
 void TForm1::bind(QAction *action, void (TForm1::*command)())
@@ -254,6 +285,15 @@ void TForm1::ListaFilesDragDrop(const QList<QUrl> &dropped)
     Commands::ListaFilesDragDrop(*this, *this, m_run->desktop(), dropped);
 }
 
+void TForm1::MettiinordinelepartiClick()
+{
+    const std::optional<ListSets::Order> order = m_sets.orderAt(m_listMenuRow);
+    if (!order)
+        return;
+    ui->ListaFiles->setTexts(order->first, order->texts);
+    m_sets.setTexts(order->first, order->texts);
+}
+
 // SourceList and StatusDisplay
 
 void TForm1::checkIndex(int index) const
@@ -277,24 +317,27 @@ void TForm1::replaceEntry(int index, const QString &text)
 {
     checkIndex(index);
     ui->ListaFiles->setText(index, text);
+    m_sets.setText(index, text);
     ui->ListaFiles->setSelected(index, false);
 }
 
 void TForm1::deleteSelectedEntries()
 {
-    ui->ListaFiles->deleteSelected();
+    m_sets.removeRuns(ui->ListaFiles->deleteSelected());
     giveBackFreedMemory();
 }
 
 void TForm1::deleteAllEntries()
 {
     ui->ListaFiles->clear();
+    m_sets.clear();
     giveBackFreedMemory();
 }
 
 void TForm1::appendEntries(const QStringList &texts)
 {
     ui->ListaFiles->append(texts);
+    m_sets.append(texts);
 }
 
 int TForm1::focusedPosition() const

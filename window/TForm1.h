@@ -1,5 +1,6 @@
 #pragma once
 
+#include "ListSets.h"
 #include "QtDesktop.h"
 #include "SourceList.h"
 #include "StatusDisplay.h"
@@ -27,7 +28,9 @@ class TForm1;
 // command: it closes the window itself; no command starts while another is
 // under way. The commands work on the window through SourceList and
 // StatusDisplay, and on the desktop through Desktop. While a join runs, the
-// window stays alive to the desktop (see RunOnDesktop).
+// window stays alive to the desktop (see RunOnDesktop). What the list shows
+// beside its entries is what ListSets, which follows every edit of the
+// list, says of them.
 class TForm1 final : public QMainWindow, public SourceList, public StatusDisplay
 {
     Q_OBJECT
@@ -48,6 +51,9 @@ public:
     void Controlla(const QStringList *sources, const QString &destination);
     void VaiClick();
     void ListaFilesDragDrop(const QList<QUrl> &dropped);
+    // Puts the set of the entry the list's context menu was opened on in
+    // natural order, in the rows it holds.
+    void MettiinordinelepartiClick();
 
     // Moves the window to the centre of its screen's available area, kept
     // inside it (top-left first) when the window is larger than the area.
@@ -94,6 +100,8 @@ private:
     void applyFonts();
     void applyPictures();
     void bindCommands();
+    void bindList();
+    void showNotes(int first, int last);
     void bind(QAction *action, void (TForm1::*command)());
     void bind(QAbstractButton *button, void (TForm1::*command)());
     void runCommand(const std::function<void()> &command);
@@ -104,5 +112,8 @@ private:
     QtDesktop m_ownDesktop;
     UnityLauncherEntry m_ownDock;
     std::unique_ptr<RunOnDesktop> m_run;
+    ListSets m_sets;
+    // The entry the list's context menu was last opened on.
+    int m_listMenuRow = -1;
     bool m_commandUnderway = false;
 };

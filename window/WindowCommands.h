@@ -13,8 +13,10 @@
 struct WindowCommand
 {
     // What the button does when clicked: run the command, or close the
-    // window by itself (the close button, which runs no command at all).
-    enum class Click { RunsCommand, ClosesWindow };
+    // window by itself (the close button, which runs no command at all). A
+    // command with no button has its menu item in the list's context menu,
+    // made when the menu opens.
+    enum class Click { RunsCommand, ClosesWindow, NoButton };
 
     void (TForm1::*run)();
     const char *name;
@@ -34,7 +36,12 @@ inline constexpr std::array kWindowCommands = {
     WindowCommand {&TForm1::VaiClick, "VaiClick", controlName(Control::Vai), "Vai1"},
     WindowCommand {&TForm1::SuClick, "SuClick", controlName(Control::Su), "Spostasu1"},
     WindowCommand {&TForm1::GiuClick, "GiuClick", controlName(Control::Giu), "Spostagi1"},
+    WindowCommand {&TForm1::MettiinordinelepartiClick, "MettiinordinelepartiClick", QLatin1StringView(),
+                   "Mettiinordineleparti1", WindowCommand::Click::NoButton},
 };
+
+// The context menu's item that puts a set in order.
+inline constexpr const WindowCommand &kOrderPartsCommand = kWindowCommands.back();
 
 // Esc clicks this button while it is available.
 inline constexpr QLatin1StringView kCancelButton = controlName(Control::Elimina);

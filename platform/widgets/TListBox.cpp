@@ -12,22 +12,23 @@
 #include <QToolTip>
 
 #include <algorithm>
+#include <memory>
+#include <utility>
 
 namespace {
 
 // The selected rows as runs of neighbours, from the top down.
-QList<ListEntries::Run> runsOf(const QItemSelection &selection)
+QList<RowRun> runsOf(const QItemSelection &selection)
 {
-    QList<ListEntries::Run> ranges;
+    QList<RowRun> ranges;
     ranges.reserve(selection.size());
     for (const QItemSelectionRange &range : selection) {
         if (range.isValid())
             ranges.append({range.top(), range.bottom()});
     }
-    std::sort(ranges.begin(), ranges.end(),
-              [](const ListEntries::Run &a, const ListEntries::Run &b) { return a.first < b.first; });
-    QList<ListEntries::Run> runs;
-    for (const ListEntries::Run &range : ranges) {
+    std::sort(ranges.begin(), ranges.end(), [](const RowRun &a, const RowRun &b) { return a.first < b.first; });
+    QList<RowRun> runs;
+    for (const RowRun &range : ranges) {
         if (!runs.isEmpty() && range.first <= runs.constLast().last + 1)
             runs.last().last = std::max(runs.constLast().last, range.last);
         else
@@ -40,12 +41,12 @@ QList<ListEntries::Run> runsOf(const QItemSelection &selection)
 // from the last, by the list's own rule: a deleted focused row hands it to
 // the row above, or, at the top, to the row below; and the rows below a
 // deleted one move up.
-int focusAfter(const QList<ListEntries::Run> &runs, int focused, int count)
+int focusAfter(const QList<RowRun> &runs, int focused, int count)
 {
     if (focused < 0)
         return -1;
     int deletedAbove = 0;
-    for (const ListEntries::Run &run : runs) {
+    for (const RowRun &run : runs) {
         if (focused < run.first)
             break;
         if (focused <= run.last) {
@@ -103,6 +104,11 @@ void TListBox::setText(int row, const QString &text)
     m_entries->setText(row, text);
 }
 
+void TListBox::setTexts(int first, const QStringList &texts)
+{
+    m_entries->setTexts(first, texts);
+}
+
 void TListBox::append(const QStringList &texts)
 {
     m_entries->append(texts);
@@ -142,16 +148,16 @@ void TListBox::setSelected(int row, bool selected)
 int TListBox::selectedCount() const
 {
     int selected = 0;
-    for (const ListEntries::Run &run : runsOf(selectionModel()->selection()))
+    for (const RowRun &run : runsOf(selectionModel()->selection()))
         selected += run.last - run.first + 1;
     return selected;
 }
 
-void TListBox::deleteSelected()
+QList<RowRun> TListBox::deleteSelected()
 {
-    const QList<ListEntries::Run> runs = runsOf(selectionModel()->selection());
+    const QList<RowRun> runs = runsOf(selectionModel()->selection());
     if (runs.isEmpty())
-        return;
+        return runs;
     const int focused = focusAfter(runs, currentRow(), count());
     // Every selected entry goes, so nothing stays selected.
     selectionModel()->clearSelection();
@@ -164,25 +170,37 @@ void TListBox::deleteSelected()
         selectionModel()->setCurrentIndex(m_entries->index(focused), QItemSelectionModel::NoUpdate);
         setAutoScroll(autoScroll);
     }
+    return runs;
 }
 
-void TListBox::setHintPicture(const QIcon &picture)
+void TListBox::setMarkPictures(const QList<QIcon> &pictures)
 {
-    m_entries->setHintPicture(picture);
-    fitHintPicture();
+    m_entries->setMarkPictures(pictures);
+    fitMarkPictures();
 }
 
-// No taller than a line of text, so that an entry with a hint keeps the
+// No taller than a line of text, so that an entry with a mark keeps the
 // height of every other.
-void TListBox::fitHintPicture()
+void TListBox::fitMarkPictures()
 {
     const int side = fontMetrics().height();
     setIconSize(QSize(side, side));
 }
 
-QString TListBox::hint(int row) const
+void TListBox::annotate(int first, int last, QList<ListEntries::Annotation> annotations)
 {
-    return m_entries->hint(row);
+    m_entries->annotate(first, last, std::move(annotations));
+}
+
+QString TListBox::annotation(int row) const
+{
+    const ListEntries::Annotation *annotation = m_entries->annotationAt(row);
+    return annotation ? annotation->sentence : QString();
+}
+
+void TListBox::setContextMenuMaker(ContextMenuMaker maker)
+{
+    m_contextMenuMaker = std::move(maker);
 }
 
 // Whether the whole text of the entry is within the list's visible width.
@@ -200,13 +218,13 @@ bool TListBox::viewportEvent(QEvent *event)
     if (event->type() == QEvent::ToolTip) {
         const auto *help = static_cast<QHelpEvent *>(event);
         const QModelIndex index = indexAt(help->pos());
-        m_entries->refreshHints();
-        // The hint under the whole text, when the list cuts the text short.
+        Q_EMIT annotationsAsked();
+        // The annotation under the whole text, when the list cuts the text short.
         QStringList lines;
         if (index.isValid() && !showsWhole(index))
             lines.append(text(index.row()));
-        if (index.isValid() && !hint(index.row()).isEmpty())
-            lines.append(hint(index.row()));
+        if (index.isValid() && !annotation(index.row()).isEmpty())
+            lines.append(annotation(index.row()));
         if (!lines.isEmpty())
             QToolTip::showText(help->globalPos(), lines.join(u'\n'), viewport(), visualRect(index));
         else
@@ -220,27 +238,30 @@ void TListBox::changeEvent(QEvent *event)
 {
     QListView::changeEvent(event);
     if (event->type() == QEvent::FontChange)
-        fitHintPicture();
+        fitMarkPictures();
 }
 
-// Offered only on an entry of a set out of order: the one thing the menu does.
+// What the menu offers is its owner's to say; a menu with nothing in it
+// does not open.
 void TListBox::contextMenuEvent(QContextMenuEvent *event)
 {
     const bool byMouse = event->reason() == QContextMenuEvent::Mouse;
     const QModelIndex index = byMouse ? indexAt(event->pos()) : currentIndex();
     const int row = index.isValid() ? index.row() : -1;
-    if (!m_entries->canOrderSetAt(row)) {
+    auto menu = std::make_unique<QMenu>(this);
+    if (m_contextMenuMaker) {
+        Q_EMIT annotationsAsked();
+        m_contextMenuMaker(*menu, row);
+    }
+    if (menu->isEmpty()) {
         event->ignore();
         return;
     }
     event->accept();
-    auto *menu = new QMenu(this);
     menu->setAttribute(Qt::WA_DeleteOnClose);
-    QAction *order = menu->addAction(QStringLiteral("Metti in &ordine le parti"));
-    order->setObjectName(QStringLiteral("Mettiinordineleparti1"));
-    connect(order, &QAction::triggered, this, [this, row] { m_entries->orderSetAt(row); });
     const QRect entry = visualRect(index);
-    menu->popup(byMouse ? event->globalPos() : viewport()->mapToGlobal(entry.bottomLeft()));
+    // Owned by the list from here, and gone once closed.
+    menu.release()->popup(byMouse ? event->globalPos() : viewport()->mapToGlobal(entry.bottomLeft()));
 }
 
 void TListBox::dragEnterEvent(QDragEnterEvent *event)

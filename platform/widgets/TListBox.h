@@ -1,12 +1,16 @@
 #pragma once
 
+#include "ListEntries.h"
+
 #include <QItemSelectionModel>
 #include <QList>
 #include <QListView>
 #include <QStringList>
 #include <QUrl>
 
-class ListEntries;
+#include <functional>
+
+class QMenu;
 
 // A list box of text entries, several selected at once (extended selection:
 // a click selects one entry alone, Ctrl and Shift add to the selection), one
@@ -16,11 +20,11 @@ class ListEntries;
 // An entry too long for the list shows its whole text in a tooltip. Files
 // dragged onto the list are handed on, not added: filesDropped says which.
 //
-// An entry of a set of numbered parts that is out of order, lacks a part or
-// is a small information part carries a hint (ListEntries): the picture
+// An entry may carry an annotation given from above (ListEntries): a mark
 // beside its text, and a sentence in its tooltip and to assistive
-// technology. The list's context menu on such a set offers to put the set in
-// order, in the rows it holds; nothing else ever reorders the list.
+// technology. What the marks mean, and what the context menu offers, the
+// list's owner decides: the list asks it (annotationsAsked, the context menu
+// maker) and shows what it is told.
 class TListBox final : public QListView
 {
     Q_OBJECT
@@ -31,6 +35,8 @@ public:
     int count() const;
     QString text(int row) const;
     void setText(int row, const QString &text);
+    // Rows from `first` on take `texts` in one change.
+    void setTexts(int first, const QStringList &texts);
     void append(const QStringList &texts);
     void clear();
 
@@ -44,17 +50,30 @@ public:
     void setSelected(int row, bool selected);
     int selectedCount() const;
     // Deletes every selected entry at once; the focus mark follows the list's
-    // own rule, as if they had gone one by one from the last.
-    void deleteSelected();
+    // own rule, as if they had gone one by one from the last. Gives the rows
+    // deleted, from the top down.
+    QList<RowRun> deleteSelected();
 
-    // The picture beside an entry with a hint, drawn as high as a line of text.
-    void setHintPicture(const QIcon &picture);
-    // What is told about the entry at `row`; empty when nothing is.
-    QString hint(int row) const;
+    // The pictures of the marks, by the annotations' index, each drawn as
+    // high as a line of text.
+    void setMarkPictures(const QList<QIcon> &pictures);
+    // Puts `annotations` (from the top down, all within rows first to last)
+    // in place of those of rows first to last.
+    void annotate(int first, int last, QList<ListEntries::Annotation> annotations);
+    // The sentence told about the entry at `row`; empty when none is.
+    QString annotation(int row) const;
+
+    // Fills the context menu of the entry at `row` (-1: no entry); an empty
+    // menu does not open.
+    using ContextMenuMaker = std::function<void(QMenu &menu, int row)>;
+    void setContextMenuMaker(ContextMenuMaker maker);
 
 Q_SIGNALS:
     // What was dropped on the list: the dragged items, in their order.
     void filesDropped(const QList<QUrl> &urls);
+    // Sent just before an annotation is shown or the context menu is made,
+    // so that its owner may bring the annotations up to the last edit.
+    void annotationsAsked();
 
 protected:
     bool viewportEvent(QEvent *event) override;
@@ -66,7 +85,8 @@ protected:
 
 private:
     bool showsWhole(const QModelIndex &index) const;
-    void fitHintPicture();
+    void fitMarkPictures();
 
     ListEntries *m_entries;
+    ContextMenuMaker m_contextMenuMaker;
 };

@@ -1,0 +1,383 @@
+#include "ListSets.h"
+
+#include <QFileInfo>
+
+#include <algorithm>
+#include <cstdlib>
+#include <utility>
+
+namespace {
+
+// More new keys than this and the whole list is looked at again, once,
+// rather than the list once a key.
+constexpr qsizetype kMostStaleKeys = 16;
+
+bool byRow(const NumberedParts::Hint &a, const NumberedParts::Hint &b)
+{
+    return a.index < b.index;
+}
+
+// Where the hints for `row` and the rows below it begin.
+qsizetype firstHintFrom(const QList<NumberedParts::Hint> &hints, int row)
+{
+    return std::lower_bound(hints.cbegin(), hints.cend(), row,
+                            [](const NumberedParts::Hint &hint, int at) { return hint.index < at; })
+        - hints.cbegin();
+}
+
+} // namespace
+
+ListSets::ListSets(QObject *parent)
+    : QObject(parent)
+{ }
+
+// Posted, not timed: the hints are then found before the paint the edit
+// asked for, which shows them too, rather than in a second paint after it.
+void ListSets::hintsDue()
+{
+    if (m_hintsDue)
+        return;
+    m_hintsDue = true;
+    QMetaObject::invokeMethod(this, &ListSets::refreshHints, Qt::QueuedConnection);
+}
+
+void ListSets::setText(int row, const QString &text)
+{
+    noteReplaced(row);
+    m_texts[row] = text;
+    hintsStale(m_parts.at(row).key);
+    const NumberedParts::Part part = NumberedParts::partOf(text);
+    m_parts[row] = {part.key, part.number};
+    hintsStale(part.key);
+    // A move is whole once its two rows have traded texts: its hints are
+    // found at once, so that a view lays its rows out again once for both
+    // changes, not a second time when the hints would follow.
+    if (swappedRows() >= 0)
+        refreshHints();
+}
+
+void ListSets::setTexts(int first, const QStringList &texts)
+{
+    noteOtherEdit();
+    for (qsizetype i = 0; i < texts.size(); ++i) {
+        const auto row = static_cast<int>(first + i);
+        if (m_texts.at(row) == texts.at(i))
+            continue;
+        hintsStale(m_parts.at(row).key);
+        m_texts[row] = texts.at(i);
+        const NumberedParts::Part part = NumberedParts::partOf(texts.at(i));
+        m_parts[row] = {part.key, part.number};
+        hintsStale(part.key);
+    }
+    refreshHints();
+}
+
+void ListSets::append(const QStringList &texts)
+{
+    if (texts.isEmpty())
+        return;
+    const int first = count();
+    noteOtherEdit();
+    m_texts.append(texts);
+    const QList<NumberedParts::Entry> added = NumberedParts::entriesOf(m_texts, first);
+    m_parts.append(added);
+    // A batch is mostly a few split files, one piece after another.
+    size_t previous = 0;
+    for (const NumberedParts::Entry &entry : added) {
+        if (entry.key != previous)
+            hintsStale(entry.key);
+        previous = entry.key;
+    }
+}
+
+void ListSets::removeRuns(const QList<RowRun> &runs)
+{
+    if (runs.isEmpty())
+        return;
+    noteOtherEdit();
+    removeRowRuns(m_texts, runs);
+    removeRowRuns(m_parts, runs);
+    // The hints stay with their rows, as the list's annotations do, until
+    // every hint is found again.
+    removeItemsOfRowRuns(m_hints, runs, &NumberedParts::Hint::index);
+    m_allStale = true;
+    hintsDue();
+}
+
+void ListSets::clear()
+{
+    QStringList().swap(m_texts);
+    QList<NumberedParts::Entry>().swap(m_parts);
+    QList<NumberedParts::Hint>().swap(m_hints);
+    QSet<size_t>().swap(m_staleKeys);
+    m_allStale = false;
+    m_replaced.clear();
+    m_otherEdits = false;
+    QHash<size_t, SetOrder>().swap(m_setOrders);
+}
+
+void ListSets::hintsStale(size_t key)
+{
+    if (key == 0 || m_allStale)
+        return;
+    m_staleKeys.insert(key);
+    if (m_staleKeys.size() > kMostStaleKeys) {
+        m_allStale = true;
+        m_staleKeys.clear();
+    }
+    hintsDue();
+}
+
+QList<int> ListSets::rowsOfKey(size_t key) const
+{
+    // Counted first, so that a set of all the list is written in one go.
+    const auto count = std::count_if(m_parts.cbegin(), m_parts.cend(),
+                                     [key](const NumberedParts::Entry &entry) { return entry.key == key; });
+    QList<int> rows(count);
+    int *next = rows.data();
+    for (qsizetype row = 0; row < m_parts.size(); ++row) {
+        if (m_parts.at(row).key == key)
+            *next++ = static_cast<int>(row);
+    }
+    return rows;
+}
+
+void ListSets::refreshHints()
+{
+    m_hintsDue = false;
+    const int swapped = swappedRows();
+    m_replaced.clear();
+    m_otherEdits = false;
+    if (!m_allStale && m_staleKeys.isEmpty())
+        return;
+    if (swapped >= 0 && !m_allStale && followSwap(swapped)) {
+        m_staleKeys.clear();
+        return;
+    }
+    showHints(lookAgain());
+}
+
+QList<NumberedParts::Hint> ListSets::lookAgain()
+{
+    const NumberedParts::SizeOf sizeOf = [this](int row) {
+        const QFileInfo file(m_texts.at(row));
+        return file.isFile() ? file.size() : qint64(-1);
+    };
+    QList<NumberedParts::Hint> hints;
+    if (m_allStale) {
+        hints = NumberedParts::listHints(m_texts, m_parts, sizeOf);
+        m_setOrders.clear();
+    } else {
+        for (const NumberedParts::Hint &told : std::as_const(m_hints)) {
+            if (!m_staleKeys.contains(m_parts.at(told.index).key))
+                hints.append(told);
+        }
+        for (const size_t key : std::as_const(m_staleKeys)) {
+            const QList<int> rows = rowsOfKey(key);
+            if (rows.size() < 2) {
+                m_setOrders.remove(key);
+                continue;
+            }
+            const NumberedParts::SetLook look = NumberedParts::lookAtSet(m_texts, m_parts, rows, sizeOf);
+            rememberOrder(key, look);
+            hints.append(look.hints);
+        }
+        std::sort(hints.begin(), hints.end(), byRow);
+    }
+    m_allStale = false;
+    m_staleKeys.clear();
+    return hints;
+}
+
+// Only the rows whose hint came, went or changed are told.
+void ListSets::showHints(QList<NumberedParts::Hint> hints)
+{
+    const auto [first, last]
+        = changedRows(m_hints.cbegin(), m_hints.cend(), hints.cbegin(), hints.cend(), &NumberedParts::Hint::index);
+    m_hints = std::move(hints);
+    if (last >= 0)
+        Q_EMIT notesChanged(first, last);
+}
+
+// A move is two rows trading texts; more edits than that are looked at as
+// they come.
+void ListSets::noteReplaced(int row)
+{
+    if (m_otherEdits)
+        return;
+    for (const Replaced &replaced : std::as_const(m_replaced)) {
+        if (replaced.row == row)
+            return;
+    }
+    if (m_replaced.size() == 2)
+        noteOtherEdit();
+    else
+        m_replaced.append({row, m_texts.at(row)});
+}
+
+void ListSets::noteOtherEdit()
+{
+    m_otherEdits = true;
+    m_replaced.clear();
+}
+
+// The upper of two neighbouring rows whose texts traded places, when that
+// is every edit since the hints were last found; -1 otherwise.
+int ListSets::swappedRows() const
+{
+    if (m_otherEdits || m_replaced.size() != 2)
+        return -1;
+    const Replaced &one = m_replaced.constFirst();
+    const Replaced &other = m_replaced.constLast();
+    if (std::abs(one.row - other.row) != 1 || m_texts.at(one.row) != other.before
+        || m_texts.at(other.row) != one.before)
+        return -1;
+    return std::min(one.row, other.row);
+}
+
+// The entries of `row` and of the row below traded places. The set of each
+// keeps the order of its entries, unless both are of one set: then what is
+// known of that set's order tells its hints, or false asks for a new look.
+bool ListSets::followSwap(int row)
+{
+    const size_t upperKey = m_parts.at(row).key;
+    const size_t lowerKey = m_parts.at(row + 1).key;
+    if (upperKey == lowerKey) {
+        const auto known = m_setOrders.find(upperKey);
+        return known != m_setOrders.end() && followSwapWithinSet(row, *known);
+    }
+    QList<NumberedParts::Hint> told = hintsOfPair(row);
+    for (NumberedParts::Hint &hint : told)
+        hint.index = hint.index == row ? row + 1 : row;
+    setHintsOfPair(row, std::move(told));
+    return true;
+}
+
+// The entry now in `row` and the one below, neighbours in their set, traded
+// places. From natural order that leaves one larger token just above a
+// smaller one, and the longest run in order leaves out the one above, as a
+// look at the whole set finds. Trading a pair the wrong way round, the only
+// one there is then, puts the set back in order. Moves of other sets'
+// entries between them change neither.
+bool ListSets::followSwapWithinSet(int row, SetOrder &order)
+{
+    if (!order.isSet)
+        return true;
+    const quint64 upper = m_parts.at(row).number;
+    const quint64 lower = m_parts.at(row + 1).number;
+    if (upper == lower) {
+        // The tokens stand as they stood. Only which file is the first
+        // part 0 may have changed, and with it what is told about it.
+        return upper != 0;
+    }
+    QList<NumberedParts::Hint> told;
+    if (!order.reversed && upper > lower) {
+        told.append({row, NumberedParts::Hint::Kind::OutOfOrder});
+        order.hidden.reset();
+        for (NumberedParts::Hint hint : hintsOfPair(row)) {
+            if (hint.index == row) {
+                hint.index = row + 1;
+                told.append(hint);
+            } else {
+                order.hidden = hint;
+            }
+        }
+        order.reversed = true;
+    } else if (order.reversed && upper < lower) {
+        for (NumberedParts::Hint hint : hintsOfPair(row)) {
+            // The one above carried the mark out of order.
+            if (hint.index == row + 1) {
+                hint.index = row;
+                told.append(hint);
+            }
+        }
+        if (order.hidden) {
+            told.append(*order.hidden);
+            told.last().index = row + 1;
+        }
+        order.reversed = false;
+        order.hidden.reset();
+    } else {
+        return false;
+    }
+    setHintsOfPair(row, std::move(told));
+    return true;
+}
+
+// A set's order is kept only where its hints follow from the order of its
+// tokens alone: in natural order, with no small piece number 0 whose hint
+// depends on the sizes of the pieces listed first; or no set at all.
+void ListSets::rememberOrder(size_t key, const NumberedParts::SetLook &look)
+{
+    if (!look.isSet || (look.inOrder && !look.smallPartZero))
+        m_setOrders.insert(key, {look.isSet, false, std::nullopt});
+    else
+        m_setOrders.remove(key);
+}
+
+QList<NumberedParts::Hint> ListSets::hintsOfPair(int row) const
+{
+    QList<NumberedParts::Hint> told;
+    for (qsizetype i = firstHintFrom(m_hints, row); i < m_hints.size() && m_hints.at(i).index <= row + 1; ++i)
+        told.append(m_hints.at(i));
+    return told;
+}
+
+// Puts `told`, the hints for `row` and the row below, in place of theirs.
+void ListSets::setHintsOfPair(int row, QList<NumberedParts::Hint> told)
+{
+    std::sort(told.begin(), told.end(), byRow);
+    const qsizetype first = firstHintFrom(m_hints, row);
+    qsizetype count = 0;
+    while (first + count < m_hints.size() && m_hints.at(first + count).index <= row + 1)
+        ++count;
+    if (std::equal(told.cbegin(), told.cend(), m_hints.cbegin() + first, m_hints.cbegin() + first + count))
+        return;
+    m_hints.remove(first, count);
+    for (qsizetype i = 0; i < told.size(); ++i)
+        m_hints.insert(first + i, told.at(i));
+    Q_EMIT notesChanged(row, row + 1);
+}
+
+const NumberedParts::Hint *ListSets::hintAt(int row) const
+{
+    const qsizetype found = firstHintFrom(m_hints, row);
+    return found < m_hints.size() && m_hints.at(found).index == row ? &m_hints.at(found) : nullptr;
+}
+
+QString ListSets::sentenceAt(int row) const
+{
+    const NumberedParts::Hint *told = hintAt(row);
+    return told ? told->sentence() : QString();
+}
+
+QList<ListSets::Note> ListSets::notesIn(int first, int last) const
+{
+    QList<Note> notes;
+    for (qsizetype i = firstHintFrom(m_hints, first); i < m_hints.size() && m_hints.at(i).index <= last; ++i)
+        notes.append({m_hints.at(i).index, Mark::Warning, m_hints.at(i).sentence()});
+    return notes;
+}
+
+QList<int> ListSets::setOutOfOrderAt(int row)
+{
+    if (row < 0 || row >= m_parts.size() || m_parts.at(row).key == 0)
+        return {};
+    QList<int> set = NumberedParts::setOf(m_texts, rowsOfKey(m_parts.at(row).key), row);
+    if (NumberedParts::naturalOrder(m_texts, set) == set)
+        return {};
+    return set;
+}
+
+std::optional<ListSets::Order> ListSets::orderAt(int row)
+{
+    const QList<int> set = setOutOfOrderAt(row);
+    if (set.isEmpty())
+        return std::nullopt;
+    // The rows between the set's first and last keep their entries.
+    Order order {set.constFirst(), m_texts.mid(set.constFirst(), set.constLast() - set.constFirst() + 1)};
+    const QList<int> ordered = NumberedParts::naturalOrder(m_texts, set);
+    for (qsizetype i = 0; i < set.size(); ++i)
+        order.texts[set.at(i) - order.first] = m_texts.at(ordered.at(i));
+    return order;
+}

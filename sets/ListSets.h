@@ -1,0 +1,124 @@
+#pragma once
+
+#include "NumberedParts.h"
+#include "RowRuns.h"
+
+#include <QHash>
+#include <QList>
+#include <QObject>
+#include <QSet>
+#include <QStringList>
+
+#include <optional>
+
+// What the list knows of the split sets among its entries, following the
+// list's edits: each row's set key is kept beside its text, so that an edit
+// looks again only at the sets it touched, and the hints follow at the event
+// loop's next turn, once for all of a command's edits. A move of an entry by
+// one row (Sposta su, Sposta giù) is two rows trading texts: the hints
+// follow it from what the last look at its set found of the set's order,
+// without looking at the set whole, where that is enough.
+//
+// Each row's note is what the list shows beside it: a mark and one sentence.
+// notesChanged says which rows' notes came, went or changed; the list's
+// owner reads them with notesIn and hands them to the widget.
+class ListSets final : public QObject
+{
+    Q_OBJECT
+
+public:
+    enum class Mark : quint8 { Warning };
+
+    struct Note
+    {
+        int row = 0;
+        Mark mark = Mark::Warning;
+        QString sentence;
+    };
+
+    // The one-step order of a set: rows from `first` on take `texts`.
+    struct Order
+    {
+        int first = 0;
+        QStringList texts;
+    };
+
+    explicit ListSets(QObject *parent = nullptr);
+
+    int count() const { return static_cast<int>(m_texts.size()); }
+    const QStringList &texts() const { return m_texts; }
+
+    // The list's edits, as the list makes them.
+    void setText(int row, const QString &text);
+    void setTexts(int first, const QStringList &texts);
+    void append(const QStringList &texts);
+    void removeRuns(const QList<RowRun> &runs);
+    void clear();
+
+    // Brings the hints up to the last edit now.
+    void refreshHints();
+    // The notes of rows first to last, from the top down.
+    QList<Note> notesIn(int first, int last) const;
+    // What is told about the entry at `row`; empty when nothing is.
+    QString sentenceAt(int row) const;
+
+    // How putting the set of the entry at `row` in natural order leaves its
+    // rows; nothing when the entry is of no set out of order. Every other
+    // row stays as it is.
+    std::optional<Order> orderAt(int row);
+
+Q_SIGNALS:
+    // The notes of rows first to last may have changed.
+    void notesChanged(int first, int last);
+
+private:
+    // A row's text before setText changed it.
+    struct Replaced
+    {
+        int row;
+        QString before;
+    };
+    // What the last look at a set found of its order, for a set whose hints
+    // follow from the order of its tokens alone (no small part 0).
+    struct SetOrder
+    {
+        bool isSet = false;
+        // Every entry in natural order but two neighbours in the set, the
+        // wrong way round; otherwise every entry in natural order.
+        bool reversed = false;
+        // The hint the upper of those two carries once back in order, which
+        // its mark out of order hides meanwhile.
+        std::optional<NumberedParts::Hint> hidden;
+    };
+
+    QList<NumberedParts::Hint> lookAgain();
+    void showHints(QList<NumberedParts::Hint> hints);
+    void noteReplaced(int row);
+    void noteOtherEdit();
+    int swappedRows() const;
+    bool followSwap(int row);
+    bool followSwapWithinSet(int row, SetOrder &order);
+    void rememberOrder(size_t key, const NumberedParts::SetLook &look);
+    QList<NumberedParts::Hint> hintsOfPair(int row) const;
+    void setHintsOfPair(int row, QList<NumberedParts::Hint> told);
+    void hintsStale(size_t key);
+    void hintsDue();
+    QList<int> rowsOfKey(size_t key) const;
+    QList<int> setOutOfOrderAt(int row);
+    const NumberedParts::Hint *hintAt(int row) const;
+
+    QStringList m_texts;
+    // What the hints need of each row's text.
+    QList<NumberedParts::Entry> m_parts;
+    // By row, from the top down.
+    QList<NumberedParts::Hint> m_hints;
+    QSet<size_t> m_staleKeys;
+    bool m_allStale = false;
+    // The rows setText changed since the hints were last found, while those
+    // are all the edits and no more than two (a move): otherwise
+    // m_otherEdits.
+    QList<Replaced> m_replaced;
+    bool m_otherEdits = false;
+    QHash<size_t, SetOrder> m_setOrders;
+    bool m_hintsDue = false;
+};
