@@ -38,6 +38,24 @@ void ignoreFileSizeSignal()
     std::call_once(once, [] { static_cast<void>(std::signal(SIGXFSZ, SIG_IGN)); });
 }
 
+// statfs's magic number for overlayfs.
+constexpr qint64 kOverlay = 0x794c7630;
+
+// Whether another open holds a lock on part of the file, that a write lock
+// of ours would meet. Asked on a descriptor open for reading alone, which
+// may not take one itself.
+bool othersHoldLocks(int fd)
+{
+    struct flock lock = {};
+    lock.l_type = F_WRLCK;
+    lock.l_whence = SEEK_SET;
+    int result;
+    do {
+        result = ::fcntl(fd, F_OFD_GETLK, &lock);
+    } while (result < 0 && errno == EINTR);
+    return result == 0 && lock.l_type != F_UNLCK;
+}
+
 } // namespace
 
 DestinationFile::DestinationFile(const QString &path)
@@ -54,18 +72,22 @@ DestinationFile::DestinationFile(const QString &path)
     // (SystemCalls::openRegular): a FIFO put in its place is never opened,
     // as that would wake whoever waits at its other end.
     m_created = true;
-    struct stat info = {};
     int fd = SystemCalls::open(name, kWriteFlags | O_CREAT | O_EXCL, 0666);
+    struct stat info = {};
     if (fd < 0 && errno == EEXIST) {
         m_created = false;
-        fd = SystemCalls::openRegular(AT_FDCWD, name.constData(), kWriteFlags, info);
+        fd = openExisting(name, info);
     }
     if (fd < 0)
         cannotCreate(errno == EINVAL ? "not a regular file" : "open", path);
 
     // A file we created but could not lock is left alone: whoever holds the
-    // lock opened it after us and may be writing it now.
-    if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode) || !SystemCalls::lockWholeFile(fd, F_WRLCK)) {
+    // lock opened it after us and may be writing it now. Where the file is
+    // open for reading only until it is emptied, a lock for reading keeps
+    // writers out, and no one else may hold one either.
+    const bool locked = !m_writableOnceEmptied ? SystemCalls::lockWholeFile(fd, F_WRLCK)
+                                               : !othersHoldLocks(fd) && SystemCalls::lockWholeFile(fd, F_RDLCK);
+    if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode) || !locked) {
         SystemCalls::logFailure("lock", path);
         SystemCalls::closeQuietly(fd);
         throw Exception(QStringLiteral("Cannot create file %1").arg(path));
@@ -197,6 +219,10 @@ void DestinationFile::giveBackReserve() noexcept
 
 void DestinationFile::truncate()
 {
+    if (std::exchange(m_writableOnceEmptied, false)) {
+        openEmptied();
+        return;
+    }
     // An empty file is left alone: on ext4 a truncation to zero marks the
     // file for a flush of all its data when it is closed (the safeguard for
     // programs that rewrite a file in place), a wait the join need not pay
@@ -251,4 +277,31 @@ void DestinationFile::close()
     const int fd = std::exchange(m_fd, -1);
     if (fd >= 0 && ::close(fd) != 0)
         writeError("close", m_path);
+}
+
+int DestinationFile::openExisting(const QByteArray &name, struct stat &info)
+{
+    // overlayfs copies a file of its lower layer up whole the moment it is
+    // opened for writing, which may not fit where the join would, but one
+    // opened as it is emptied goes up empty. There the file is opened for
+    // reading until the checks pass, and for writing as it is emptied.
+    struct statfs fileSystem = {};
+    m_writableOnceEmptied
+        = ::statfs(name.constData(), &fileSystem) == 0 && static_cast<qint64>(fileSystem.f_type) == kOverlay;
+    return SystemCalls::openRegular(AT_FDCWD, name.constData(),
+                                    m_writableOnceEmptied ? O_RDONLY | O_NONBLOCK | O_NOCTTY : kWriteFlags, info);
+}
+
+void DestinationFile::openEmptied()
+{
+    // Locks taken since the checks began still refuse the join here, while
+    // the file is as it was.
+    if (othersHoldLocks(m_fd))
+        cannotCreate("lock", m_path);
+    const int fd = SystemCalls::reopen(m_fd, AT_FDCWD, FileNames::encode(m_path).constData(), kWriteFlags | O_TRUNC);
+    if (fd < 0)
+        cannotCreate("open", m_path);
+    SystemCalls::closeQuietly(std::exchange(m_fd, fd));
+    if (!SystemCalls::lockWholeFile(m_fd, F_WRLCK))
+        writeError("lock", m_path);
 }

@@ -15,6 +15,13 @@
 // The lock is an open-file-description lock: it holds against this run's
 // own source opens as well as against other cooperating openers.
 //
+// On overlayfs an existing file is open for reading alone until it is
+// emptied: opened for writing, a file of the lower layer is first copied up
+// whole, which may not fit the upper layer where the join would; opened as
+// it is emptied, it goes up empty. Until then a lock for reading, with no
+// other open holding one, stands in for the exclusive lock, taken as soon
+// as the file is open for writing.
+//
 // On a detachable medium (StorageMedium: a stick, a card, a disk on USB, a
 // file system served by FUSE or over a network) the bytes are sent on to
 // the device as they are written, and closing waits until the device holds
@@ -50,7 +57,9 @@ public:
     // step ahead of them. False when the device reports an error.
     bool written(qint64 bytes);
 
-    // Empties the file and rewinds it. Throws "Stream write error".
+    // Empties the file and rewinds it. Throws "Stream write error", or on
+    // overlayfs "Cannot create file %1" when it can't be opened for writing
+    // or another open locks it (it is then left as it was).
     void truncate();
 
     // Once emptied, before the copy: where the file system takes writes
@@ -79,8 +88,12 @@ private:
     bool sendTowardsDevice(qint64 bytes);
     void reserveAhead();
     void giveBackReserve() noexcept;
+    int openExisting(const QByteArray &name, struct stat &info);
+    void openEmptied();
 
     int m_fd = -1;
+    // Whether the file is open for reading alone until it is emptied.
+    bool m_writableOnceEmptied = false;
     QString m_path;
     bool m_created = false;
     FileIdentity m_identity;

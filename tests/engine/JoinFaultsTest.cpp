@@ -8,6 +8,7 @@
 
 #include "ChildRun.h"
 #include "CommandErrors.h"
+#include "ForeignLock.h"
 #include "JoinConstants.h"
 #include "RecordingObserver.h"
 #include "TestFiles.h"
@@ -21,6 +22,7 @@
 #include <memory>
 
 #include <fcntl.h>
+#include <sys/mount.h>
 #include <sys/stat.h>
 #include <sys/statvfs.h>
 #include <unistd.h>
@@ -49,7 +51,11 @@ qint64 toldBeforeSource(const QList<JoinReport> &reports, qsizetype index)
     return told;
 }
 
+enum class OverlayCase { Joined, SourceMissing, ReadLocked };
+
 } // namespace
+
+Q_DECLARE_METATYPE(OverlayCase)
 
 class JoinFaultsTest final : public QObject
 {
@@ -65,6 +71,8 @@ private Q_SLOTS:
     void fullDiskStopsTheJoin();
     void joinThatCannotFitIsRefusedFirst_data();
     void joinThatCannotFitIsRefusedFirst();
+    void destinationInAnOverlaysLowerLayer_data();
+    void destinationInAnOverlaysLowerLayer();
     void threeGiBSourceIsJoined();
 
 private:
@@ -267,6 +275,75 @@ void JoinFaultsTest::joinThatCannotFitIsRefusedFirst()
         QCOMPARE(report.numbers.value(QStringLiteral("joined")), qint64 {1});
         QCOMPARE(RecordingObserver::bytesTold(report.reports), qint64 {all.size()});
     }
+}
+
+void JoinFaultsTest::destinationInAnOverlaysLowerLayer_data()
+{
+    QTest::addColumn<OverlayCase>("overlayCase");
+
+    QTest::newRow("joined into an upper layer that can't hold the old destination") << OverlayCase::Joined;
+    QTest::newRow("a source missing: the destination as it was, nothing copied up") << OverlayCase::SourceMissing;
+    QTest::newRow("read-locked by another open: refused as it was") << OverlayCase::ReadLocked;
+}
+
+void JoinFaultsTest::destinationInAnOverlaysLowerLayer()
+{
+    SKIP_JOINS_IN_A_CHILD_UNDER_TSAN();
+    QFETCH(OverlayCase, overlayCase);
+
+    // An overlay whose upper layer, a tmpfs of 256 KiB, can't hold a copy of
+    // the 512 KiB destination in its lower layer, but holds the join: cat
+    // writes it there, and so must the join.
+    const QByteArray before = TestFiles::pattern(512 * kKiB, 9);
+    const QByteArray all = TestFiles::pattern(100 * kKiB, 1) + TestFiles::pattern(50 * kKiB, 2);
+    QStringList sources = {TestFiles::write(m_dir->path(), QStringLiteral("part0.bin"), all.first(100 * kKiB)),
+                           TestFiles::write(m_dir->path(), QStringLiteral("part1.bin"), all.sliced(100 * kKiB))};
+    if (overlayCase == OverlayCase::SourceMissing)
+        sources.append(path(QStringLiteral("missing.bin")));
+    for (const QString &folder : {QStringLiteral("lower"), QStringLiteral("upper"), QStringLiteral("merged")})
+        QVERIFY(QDir(m_dir->path()).mkdir(folder));
+    TestFiles::write(path(QStringLiteral("lower")), QStringLiteral("out.bin"), before);
+    const QString destination = path(QStringLiteral("merged/out.bin"));
+
+    const ChildReport report = inChild([&] {
+        const QString upper = path(QStringLiteral("upper"));
+        const QString why = mountSmallTmpfs(upper, 256 * kKiB);
+        if (!why.isEmpty())
+            return skipped(why);
+        if (!QDir(upper).mkdir(QStringLiteral("up")) || !QDir(upper).mkdir(QStringLiteral("work")))
+            return skipped(QStringLiteral("no folders in the tmpfs"));
+        const QByteArray options = "lowerdir=" + QFile::encodeName(path(QStringLiteral("lower")))
+            + ",upperdir=" + QFile::encodeName(upper) + "/up,workdir=" + QFile::encodeName(upper) + "/work";
+        if (::mount("overlay", QFile::encodeName(path(QStringLiteral("merged"))).constData(), "overlay", 0,
+                    options.constData())
+            != 0)
+            return skipped(systemError("mounting an overlay"));
+        std::unique_ptr<ForeignLock> reader;
+        if (overlayCase == OverlayCase::ReadLocked
+            && !(reader = std::make_unique<ForeignLock>(destination, false))->locked())
+            return skipped(QStringLiteral("the overlay keeps no locks"));
+        RecordingObserver observer;
+        ChildReport result = runJoin(sources, destination, observer);
+        result.numbers[QStringLiteral("as it was")] = TestFiles::read(destination) == before ? 1 : 0;
+        result.numbers[QStringLiteral("joined")] = TestFiles::read(destination) == all ? 1 : 0;
+        result.numbers[QStringLiteral("copied up")] = QFileInfo::exists(upper + QStringLiteral("/up/out.bin")) ? 1 : 0;
+        return result;
+    });
+    if (!report.skipReason.isEmpty())
+        QSKIP(qPrintable(QStringLiteral("No overlay of our own here: ") + report.skipReason));
+
+    if (overlayCase != OverlayCase::Joined) {
+        QCOMPARE(report.error,
+                 overlayCase == OverlayCase::SourceMissing ? QStringLiteral("Cannot open file ") + sources.last()
+                                                           : QStringLiteral("Cannot create file ") + destination);
+        QCOMPARE(report.numbers.value(QStringLiteral("as it was")), qint64 {1});
+        QCOMPARE(report.numbers.value(QStringLiteral("copied up")), qint64 {0});
+    } else {
+        QCOMPARE(report.error, kNoError);
+        QCOMPARE(report.numbers.value(QStringLiteral("joined")), qint64 {1});
+    }
+    // The lower layer is never written.
+    QCOMPARE(TestFiles::read(path(QStringLiteral("lower/out.bin"))), before);
 }
 
 void JoinFaultsTest::threeGiBSourceIsJoined()
