@@ -66,6 +66,9 @@ void tell(JoinObserver &observer, const JoinReport &report)
     case JoinReport::Kind::WaitingForDevice:
         observer.waitingForDevice();
         break;
+    case JoinReport::Kind::Checked:
+        observer.checked(static_cast<qsizetype>(report.value), report.matched);
+        break;
     }
 }
 
