@@ -135,7 +135,9 @@ std::optional<QString> refusal(int destinationFd, qint64 total)
         const quint64 blockSize = fileSystem.f_frsize > 0 ? static_cast<quint64>(fileSystem.f_frsize)
                                                           : static_cast<quint64>(fileSystem.f_bsize);
         const quint64 freeBlocks = ::geteuid() == 0 ? fileSystem.f_bfree : fileSystem.f_bavail;
-        const qint64 givenBack = destination.st_nlink == 1 ? destination.st_blocks * kStatBlock : 0;
+        // Emptied, the file frees its blocks however many names it has: none
+        // of these file systems shares them with another file.
+        const qint64 givenBack = destination.st_blocks * kStatBlock;
         room = saturatedSum(saturatedProduct(freeBlocks, blockSize), givenBack);
     }
     return refusal(rules, total, room);

@@ -36,9 +36,10 @@
 //     every other FUSE file system and anything else not named here, whose
 //     figures are whatever their driver makes of them (exfat-fuse counts
 //     exactly, but it mounts as a bare "fuseblk", as ntfs-3g does).
-//   The old destination's blocks count only when no other name holds them
-//   (a hard link keeps them after the truncation). A file system that
-//   reports no blocks at all (a tmpfs without a size) has no room to judge.
+//   The old destination's blocks count whatever other names it has: the
+//   truncation frees them all, since none of the file systems above shares
+//   them with another file. A file system that reports no blocks at all (a
+//   tmpfs mounted with size=0, which has no limit) has no room to judge.
 namespace DestinationRoom {
 
 // The largest file FAT holds: its size field has 32 bits.

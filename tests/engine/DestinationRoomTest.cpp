@@ -206,8 +206,11 @@ void DestinationRoomTest::roomOnATmpfs_data()
     QTest::newRow("fits only by the old destination's room") << 768 * kKiB << false << 900 * kKiB << false;
     QTest::newRow("fits the old destination's room to the byte") << 768 * kKiB << false << kTmpfsSize << false;
     QTest::newRow("past free space and the old destination's room") << 768 * kKiB << false << kTmpfsSize + 1 << true;
-    QTest::newRow("old destination held by a second name gives nothing back")
-        << 768 * kKiB << true << 900 * kKiB << true;
+    // Emptied, a file frees its blocks whatever other names it has.
+    QTest::newRow("old destination with a second name, fits only by its room")
+        << 768 * kKiB << true << 900 * kKiB << false;
+    QTest::newRow("old destination with a second name, past free space and its room")
+        << 768 * kKiB << true << kTmpfsSize + 1 << true;
 }
 
 void DestinationRoomTest::roomOnATmpfs()

@@ -224,20 +224,24 @@ void JoinFaultsTest::fullDiskStopsTheJoin()
 void JoinFaultsTest::joinThatCannotFitIsRefusedFirst_data()
 {
     QTest::addColumn<qint64>("existing");
+    QTest::addColumn<bool>("secondName");
     QTest::addColumn<QList<qint64>>("sizes");
     QTest::addColumn<bool>("refused");
 
     // A 256 KiB disk.
     QTest::newRow("no room: refused, the destination as it was")
-        << 50 * kKiB << QList<qint64> {100 * kKiB, kMiB} << true;
+        << 50 * kKiB << false << QList<qint64> {100 * kKiB, kMiB} << true;
     QTest::newRow("room only once the old destination is emptied: joined")
-        << 200 * kKiB << QList<qint64> {100 * kKiB, 50 * kKiB} << false;
+        << 200 * kKiB << false << QList<qint64> {100 * kKiB, 50 * kKiB} << false;
+    QTest::newRow("room only once the old destination with a second name is emptied: joined")
+        << 200 * kKiB << true << QList<qint64> {100 * kKiB, 50 * kKiB} << false;
 }
 
 void JoinFaultsTest::joinThatCannotFitIsRefusedFirst()
 {
     SKIP_JOINS_IN_A_CHILD_UNDER_TSAN();
     QFETCH(qint64, existing);
+    QFETCH(bool, secondName);
     QFETCH(QList<qint64>, sizes);
     QFETCH(bool, refused);
 
@@ -255,6 +259,11 @@ void JoinFaultsTest::joinThatCannotFitIsRefusedFirst()
         if (!why.isEmpty())
             return skipped(why);
         TestFiles::write(disk, QStringLiteral("out.bin"), before);
+        if (secondName
+            && ::link(QFile::encodeName(destination).constData(),
+                      QFile::encodeName(disk + QStringLiteral("/other.bin")).constData())
+                != 0)
+            return skipped(systemError("link"));
         RecordingObserver observer;
         ChildReport result = runJoin(sources, destination, observer);
         result.numbers[QStringLiteral("as it was")] = TestFiles::read(destination) == before ? 1 : 0;
