@@ -6,6 +6,7 @@
 #include "Join.h"
 #include "JoinDisplay.h"
 #include "JoinProgress.h"
+#include "OwnedThread.h"
 #include "SourceList.h"
 #include "StatusDisplay.h"
 
@@ -13,7 +14,6 @@
 #include <QTimer>
 
 #include <exception>
-#include <system_error>
 #include <thread>
 
 namespace {
@@ -23,11 +23,11 @@ const QString kDone = QStringLiteral("Operazione completata");
 // Runs the join on a thread of its own and waits for it in a local event
 // loop, as a modal dialog waits: the window's thread runs no join code
 // meanwhile, only its own events and a look at the join's progress once a
-// frame. The join's thread is started and joined here, on every path: it
-// shares the sources, the destination's name and `progress` with this one,
-// the first two read only; it ends when the join does, since a join takes
-// no cancel. Where no thread can be had, the join runs here, with the
-// window still until it ends.
+// frame. The join's thread shares the sources, the destination's name and
+// `progress` with this one, the first two read only, and is owned here as
+// OwnedThread.h says: whatever leaves this scope, an exception from the loop
+// included, waits for the join's end, which takes no cancel. Where no thread
+// can be had, the join runs here, with the window still until it ends.
 void joinWhileWatching(const QStringList &sources, const QString &destination, StatusDisplay &display)
 {
     JoinProgress progress;
@@ -42,21 +42,18 @@ void joinWhileWatching(const QStringList &sources, const QString &destination, S
         }
     };
 
-    std::thread worker;
-    try {
-        worker = std::thread([&] {
-            join();
-            QMetaObject::invokeMethod(&loop, &QEventLoop::quit, Qt::QueuedConnection);
-        });
-    } catch (const std::system_error &) {
+    std::jthread worker = startOwnedThread([&] {
         join();
-    }
+        QMetaObject::invokeMethod(&loop, &QEventLoop::quit, Qt::QueuedConnection);
+    });
     if (worker.joinable()) {
         QTimer look;
         QObject::connect(&look, &QTimer::timeout, &loop, [&] { shown.show(progress.snapshot()); });
         look.start(display.refreshInterval());
         loop.exec();
         worker.join();
+    } else {
+        join();
     }
     // The last word: where the join stopped, on success and failure alike.
     shown.show(progress.snapshot());

@@ -1,6 +1,7 @@
 #include "SizingPass.h"
 
 #include "FolderLookup.h"
+#include "OwnedThread.h"
 
 #include <algorithm>
 #include <atomic>
@@ -8,7 +9,6 @@
 #include <limits>
 #include <mutex>
 #include <optional>
-#include <system_error>
 #include <thread>
 
 namespace {
@@ -92,20 +92,14 @@ private:
 std::vector<SourceFile> measureSources(const QStringList &sources, DestinationFile &destination, qsizetype kept)
 {
     SharedPass pass(sources, destination, kept);
-    std::thread helper;
-    if (sources.size() > kRun) {
-        try {
-            helper = std::thread([&pass] { pass.work(); });
-        } catch (const std::system_error &) {
-            // This thread measures them all.
-        }
-    }
+    // Empty where no thread can be had: this thread measures them all.
+    std::jthread helper;
+    if (sources.size() > kRun)
+        helper = startOwnedThread([&pass] { pass.work(); });
     try {
         pass.work();
     } catch (...) {
         pass.stop();
-        if (helper.joinable())
-            helper.join();
         throw;
     }
     if (helper.joinable())
