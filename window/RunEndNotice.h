@@ -13,9 +13,11 @@ class QWidget;
 // on with something else during a long join) ends with its box all the
 // same, and the box is then behind other windows: the box's text goes out
 // as a desktop notification too, which brings the window forward when
-// clicked. A run that ends in the active window tells nothing more. The box
-// that closes the run is the one told: its beep comes before it, and a
-// failure's box comes after the run's scope has ended the run.
+// clicked; a success names the file made ("Operazione completata:
+// film.mkv"). A run that ends in the active window tells nothing more. The
+// box that closes the run is the one told: its beep comes before it, and a
+// failure's box comes after the run's scope has ended the run, within the
+// same command. Once that command is over, nothing is left to tell.
 class RunEndNotice final
 {
 public:
@@ -24,14 +26,25 @@ public:
     // Where the notifications go; nullptr brings back the desktop's.
     void setNotifier(Notifier *notifier);
 
+    // The file the run makes, named when its success is told, and how it
+    // was verified, when it was ("verificato con film.sfv"), in brackets
+    // after the name.
+    void setDestination(const QString &destination, const QString &verification = QString());
+
     // At the end of a run, before its box.
     void runEnded();
-    // A box is about to show `text`, as it shows it.
+    // A box is about to show `text`, as it shows it: the run's success, or
+    // any other box.
+    void successShown(const QString &text);
     void boxShown(const QString &text);
+    // The command that ran is over, whether or not its run told anything.
+    void commandOver();
 
 private:
     QWidget &m_window;
     DesktopNotifier m_ownNotifier;
     Notifier *m_notifier;
     bool m_pending = false;
+    QString m_destination;
+    QString m_verification;
 };

@@ -154,7 +154,7 @@ void RunOnDesktop::Boxes::beep()
 void RunOnDesktop::Boxes::messageBox(const QString &text)
 {
     m_run.end();
-    m_run.m_endNotice.boxShown(text);
+    m_run.m_endNotice.successShown(text);
     m_target->messageBox(text);
 }
 

@@ -39,6 +39,7 @@ public:
     void setDesktop(Desktop &desktop);
     // Where the end of a run the person did not see is told; see RunEndNotice.
     void setNotifier(Notifier *notifier) { m_endNotice.setNotifier(notifier); }
+    RunEndNotice &endNotice() { return m_endNotice; }
 
     // The desktop as the commands see it: the one given, with the end of the
     // run noted before its beep or box.

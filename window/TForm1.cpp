@@ -176,6 +176,7 @@ void TForm1::runCommand(const std::function<void()> &command)
         return;
     m_commandUnderway = true;
     runGuarded(m_run->desktop(), command);
+    m_run->endNotice().commandOver();
     m_commandUnderway = false;
     // Kept while the join ran; carried out now that its box is gone.
     if (m_run->takeCloseRequest())
@@ -277,6 +278,7 @@ void TForm1::Controlla(const QStringList *sources, const QString &destination)
 void TForm1::VaiClick()
 {
     const RunOnDesktop::Scope run(*m_run);
+    m_run->endNotice().setDestination(destinationText());
     Commands::VaiClick(*this, *this, m_run->desktop());
 }
 

@@ -9,6 +9,8 @@
 #include <QVariantMap>
 #include <QWidget>
 
+#include <utility>
+
 namespace {
 
 Q_LOGGING_CATEGORY(lcNotifications, "grelisto.notifications", QtWarningMsg)
@@ -16,6 +18,8 @@ Q_LOGGING_CATEGORY(lcNotifications, "grelisto.notifications", QtWarningMsg)
 const QString kService = QStringLiteral("org.freedesktop.Notifications");
 const QString kPath = QStringLiteral("/org/freedesktop/Notifications");
 const QString kInterface = QStringLiteral("org.freedesktop.Notifications");
+// As the desktop entry's Name= spells it, whatever the executable is called.
+const QString kProgramName = QStringLiteral("Grelisto");
 const QString kDefaultAction = QStringLiteral("default");
 // Servers that draw the default action as a button show this on it.
 const QString kDefaultActionLabel = QStringLiteral("Mostra");
@@ -35,28 +39,38 @@ void DesktopNotifier::notify(const QString &text)
         qCDebug(lcNotifications) << "no session bus:" << bus.lastError().message();
         return;
     }
-    if (!listen())
+    if (m_awaitingNumber) {
+        m_next = text;
         return;
+    }
+    send(text);
+}
 
+void DesktopNotifier::send(const QString &text)
+{
+    QDBusConnection bus = QDBusConnection::sessionBus();
     // The desktop entry's icon has the entry's name.
     const QString entry = QGuiApplication::desktopFileName();
     QVariantMap hints;
     if (!entry.isEmpty())
         hints.insert(QStringLiteral("desktop-entry"), entry);
-    const QString title = QApplication::applicationName();
+    // A click that no one hears would do nothing.
+    const QStringList actions = listen() ? QStringList {kDefaultAction, kDefaultActionLabel} : QStringList();
 
     QDBusMessage call = QDBusMessage::createMethodCall(kService, kPath, kInterface, QStringLiteral("Notify"));
-    call << title << m_id << entry << title << text << QStringList {kDefaultAction, kDefaultActionLabel} << hints
-         << kServerTimeout;
+    call << kProgramName << m_id << entry << kProgramName << text << actions << hints << kServerTimeout;
+    m_awaitingNumber = true;
     auto *watcher = new QDBusPendingCallWatcher(bus.asyncCall(call), this);
     connect(watcher, &QDBusPendingCallWatcher::finished, this, [this](QDBusPendingCallWatcher *answered) {
         answered->deleteLater();
+        m_awaitingNumber = false;
         const QDBusPendingReply<uint> reply = *answered;
-        if (reply.isError()) {
+        if (reply.isError())
             qCDebug(lcNotifications) << "not shown:" << reply.error().name() << reply.error().message();
-            return;
-        }
-        m_id = reply.value();
+        else
+            m_id = reply.value();
+        if (m_next)
+            send(*std::exchange(m_next, std::nullopt));
     });
 }
 
@@ -68,23 +82,10 @@ bool DesktopNotifier::listen()
     // it, and waited for, before the first notification.
     QDBusConnection bus = QDBusConnection::sessionBus();
     m_listening = bus.connect(QString(), kPath, kInterface, QStringLiteral("ActionInvoked"), this,
-                              SLOT(actionInvoked(uint, QString)))
-        && bus.connect(QString(), kPath, kInterface, QStringLiteral("ActivationToken"), this,
-                       SLOT(activationToken(uint, QString)));
+                              SLOT(actionInvoked(uint, QString)));
     if (!m_listening)
         qCDebug(lcNotifications) << "cannot follow the notifications:" << bus.lastError().message();
     return m_listening;
-}
-
-void DesktopNotifier::activationToken(uint id, const QString &token)
-{
-    // Sent just before the action: on Wayland the compositor lets a window
-    // take the focus with it, and Qt's Wayland plugin hands it over from the
-    // environment when the window asks to be activated.
-    if (id == 0 || id != m_id || token.isEmpty())
-        return;
-    if (QGuiApplication::platformName().startsWith(QLatin1String("wayland")))
-        qputenv("XDG_ACTIVATION_TOKEN", token.toUtf8());
 }
 
 void DesktopNotifier::actionInvoked(uint id, const QString &action)
@@ -96,11 +97,14 @@ void DesktopNotifier::actionInvoked(uint id, const QString &action)
 
 void DesktopNotifier::bringWindowForward()
 {
-    m_window.setWindowState(m_window.windowState() & ~Qt::WindowMinimized);
+    // Restored as it was before, maximised or not.
+    if (m_window.isMinimized())
+        m_window.setWindowState((m_window.windowState() & ~Qt::WindowMinimized) | Qt::WindowActive);
     m_window.raise();
     m_window.activateWindow();
     // A box still up over the window is what the person came for.
     if (QWidget *box = QApplication::activeModalWidget(); box && box != &m_window) {
+        box->show();
         box->raise();
         box->activateWindow();
     }

@@ -1,8 +1,10 @@
 // The notification at the end of a join the person did not see, as the
 // desktop's notification service receives it, on a session bus of the
-// test's own: what it names, what a click on it does, and that a missing or
-// silent service holds nothing up.
+// test's own: what it names, what a click on it does, that a new one takes
+// the place of the last, and that a missing or silent service holds nothing
+// up.
 
+#include "ModalAnswer.h"
 #include "TestFiles.h"
 #include "WindowHarness.h"
 
@@ -12,12 +14,16 @@
 #include <QDBusContext>
 #include <QDBusMessage>
 #include <QFile>
+#include <QMessageBox>
 #include <QProcess>
 #include <QRegularExpression>
+#include <QScopeGuard>
 #include <QSettings>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
+
+using namespace Qt::Literals::StringLiterals;
 
 namespace {
 
@@ -44,7 +50,7 @@ struct Notification
 
 // The notification service of a desktop, reduced to what a program calls:
 // it records each Notify and answers with a new number, or holds the answer
-// back while `silent`.
+// back while `holding`, until answerHeld().
 class FakeNotificationService final : public QObject, protected QDBusContext
 {
     Q_OBJECT
@@ -53,7 +59,14 @@ class FakeNotificationService final : public QObject, protected QDBusContext
 public:
     QList<Notification> received;
     QList<uint> ids;
-    bool silent = false;
+    bool holding = false;
+
+    void answerHeld()
+    {
+        holding = false;
+        for (const QDBusMessage &call : std::exchange(m_held, {}))
+            QDBusConnection(m_connection).send(call.createReply(number(call.arguments().at(1).toUInt())));
+    }
 
 public Q_SLOTS:
     uint Notify(const QString &appName, uint replacesId, const QString &icon, const QString &summary,
@@ -61,15 +74,26 @@ public Q_SLOTS:
     {
         static_cast<void>(timeout);
         received.append({appName, replacesId, icon, summary, body, actions, hints});
-        if (silent) {
+        if (holding) {
             setDelayedReply(true);
+            m_held.append(message());
+            m_connection = connection().name();
             return 0;
         }
-        ids.append(replacesId != 0 ? replacesId : 41 + uint(received.size()));
-        return ids.constLast();
+        return number(replacesId);
     }
 
     QStringList GetCapabilities() { return {QStringLiteral("actions"), QStringLiteral("body")}; }
+
+private:
+    uint number(uint replacesId)
+    {
+        ids.append(replacesId != 0 ? replacesId : 41 + uint(ids.size() + 1));
+        return ids.constLast();
+    }
+
+    QList<QDBusMessage> m_held;
+    QString m_connection;
 };
 
 // The desktop entry of the program, as packaged.
@@ -92,6 +116,9 @@ private Q_SLOTS:
     void cleanup();
 
     void notificationNamesTheProgram();
+    void newOneTakesThePlaceOfTheLast_data();
+    void newOneTakesThePlaceOfTheLast();
+    void clickOnItBringsTheWindowForward_data();
     void clickOnItBringsTheWindowForward();
     void missingOrSilentServiceHoldsNothingUp_data();
     void missingOrSilentServiceHoldsNothingUp();
@@ -101,11 +128,14 @@ public Q_SLOTS:
     void probed() { ++m_probes; }
 
 private:
-    // Shows the window with another over it, and presses Vai on a join that
-    // succeeds, from the message loop as a click would.
-    [[nodiscard]] bool joinBehindAnotherWindow();
+    // Shows the window with another over it, and presses Vai on a join into
+    // `destination` that succeeds, from the message loop as a click would.
+    [[nodiscard]] bool joinBehindAnotherWindow(const QString &destination = QStringLiteral("uniti.txt"));
+    void registerService();
     // The service's signal, sent after the notifications' answers.
     void emitFromService(const QString &member, const QVariantList &arguments);
+    // A signal from the service to the window and back through the bus.
+    void roundTrip();
 
     std::unique_ptr<QTemporaryDir> m_folder;
     std::unique_ptr<WindowHarness> m_window;
@@ -141,13 +171,20 @@ void DesktopNotifierTest::cleanup()
     m_folder.reset();
 }
 
-bool DesktopNotifierTest::joinBehindAnotherWindow()
+void DesktopNotifierTest::registerService()
+{
+    QDBusConnection bus(kServiceConnection);
+    QVERIFY(bus.registerObject(kPath, m_service.get(), QDBusConnection::ExportAllSlots));
+    QVERIFY(bus.registerService(kService));
+}
+
+bool DesktopNotifierTest::joinBehindAnotherWindow(const QString &destination)
 {
     if (!m_window->showActive() || !m_window->putAnotherWindowOver())
         return false;
     const QString source = TestFiles::write(m_folder->path(), QStringLiteral("uno.txt"), "uno");
     m_window->addFiles({source});
-    m_window->form().setDestinationText(m_folder->filePath(QStringLiteral("uniti.txt")));
+    m_window->form().setDestinationText(m_folder->filePath(destination));
     QAction *vai = m_window->child<QAction>(QStringLiteral("Vai1"));
     return QMetaObject::invokeMethod(vai, &QAction::trigger, Qt::QueuedConnection);
 }
@@ -158,16 +195,19 @@ void DesktopNotifierTest::emitFromService(const QString &member, const QVariantL
     signal.setArguments(arguments);
     QDBusConnection bus(kServiceConnection);
     QVERIFY(bus.send(signal));
+    roundTrip();
+}
+
+void DesktopNotifierTest::roundTrip()
+{
     const int probes = m_probes;
-    QVERIFY(bus.send(QDBusMessage::createSignal(kPath, kInterface, kProbe)));
+    QVERIFY(QDBusConnection(kServiceConnection).send(QDBusMessage::createSignal(kPath, kInterface, kProbe)));
     QTRY_COMPARE(m_probes, probes + 1);
 }
 
 void DesktopNotifierTest::notificationNamesTheProgram()
 {
-    QDBusConnection bus(kServiceConnection);
-    QVERIFY(bus.registerObject(kPath, m_service.get(), QDBusConnection::ExportAllSlots));
-    QVERIFY(bus.registerService(kService));
+    registerService();
 
     for (int run = 0; run < 2; ++run) {
         QVERIFY(joinBehindAnotherWindow());
@@ -177,11 +217,14 @@ void DesktopNotifierTest::notificationNamesTheProgram()
     const QSettings entry = desktopEntry();
     const QString icon = entry.value(QStringLiteral("Desktop Entry/Icon")).toString();
     QVERIFY(!icon.isEmpty());
-    const QString title = QApplication::applicationName();
+    // The program's name as its desktop entry spells it, whatever the
+    // executable (here the test's) is called.
+    const QString name = entry.value(QStringLiteral("Desktop Entry/Name")).toString();
+    QVERIFY(!name.isEmpty());
     for (const Notification &notification : std::as_const(m_service->received)) {
-        QCOMPARE(notification.appName, title);
-        QCOMPARE(notification.summary, title);
-        QCOMPARE(notification.body, QStringLiteral("Operazione completata"));
+        QCOMPARE(notification.appName, name);
+        QCOMPARE(notification.summary, name);
+        QCOMPARE(notification.body, QStringLiteral("Operazione completata: uniti.txt"));
         QCOMPARE(notification.icon, icon);
         QCOMPARE(notification.hints.value(QStringLiteral("desktop-entry")).toString(),
                  QGuiApplication::desktopFileName());
@@ -194,11 +237,78 @@ void DesktopNotifierTest::notificationNamesTheProgram()
     QCOMPARE(m_window->desktop.messageBoxes.size(), qsizetype {2});
 }
 
+void DesktopNotifierTest::newOneTakesThePlaceOfTheLast_data()
+{
+    QTest::addColumn<QStringList>("destinations");
+    QTest::addColumn<QString>("second");
+
+    QTest::newRow("second run before the first's answer")
+        << QStringList {u"primo.txt"_s, u"secondo.txt"_s} << u"Operazione completata: secondo.txt"_s;
+    QTest::newRow("two runs before the first's answer, the last goes out")
+        << QStringList {u"primo.txt"_s, u"secondo.txt"_s, u"terzo.txt"_s} << u"Operazione completata: terzo.txt"_s;
+}
+
+void DesktopNotifierTest::newOneTakesThePlaceOfTheLast()
+{
+    QFETCH(QStringList, destinations);
+    QFETCH(QString, second);
+
+    m_service->holding = true;
+    registerService();
+    QVERIFY(joinBehindAnotherWindow(destinations.constFirst()));
+    QTRY_COMPARE(m_service->received.size(), qsizetype {1});
+    for (qsizetype run = 1; run < destinations.size(); ++run) {
+        QVERIFY(joinBehindAnotherWindow(destinations.at(run)));
+        QTRY_COMPARE(m_window->desktop.messageBoxes.size(), run + 1);
+    }
+    roundTrip();
+    m_service->answerHeld();
+    QTRY_COMPARE(m_service->received.size(), qsizetype {2});
+    QCOMPARE(m_service->received.constLast().replacesId, m_service->ids.constFirst());
+    QCOMPARE(m_service->received.constLast().body, second);
+    roundTrip();
+    QCOMPARE(m_service->received.size(), qsizetype {2});
+}
+
+void DesktopNotifierTest::clickOnItBringsTheWindowForward_data()
+{
+    QTest::addColumn<bool>("minimised");
+
+    QTest::newRow("window behind another") << false;
+    QTest::newRow("window minimised, its box up") << true;
+}
+
 void DesktopNotifierTest::clickOnItBringsTheWindowForward()
 {
-    QDBusConnection bus(kServiceConnection);
-    QVERIFY(bus.registerObject(kPath, m_service.get(), QDBusConnection::ExportAllSlots));
-    QVERIFY(bus.registerService(kService));
+    QFETCH(bool, minimised);
+
+    registerService();
+    if (minimised) {
+        // The real box, modal as a person meets it: the person minimises
+        // the window while it is up, then clicks the notification.
+        TForm1 &form = m_window->form();
+        bool restored = false;
+        bool boxActive = false;
+        ModalAnswer<QMessageBox> answer([&](QMessageBox *box) {
+            const auto close = qScopeGuard([box] { box->accept(); });
+            form.showMinimized();
+            QTRY_VERIFY(form.isMinimized());
+            QTRY_COMPARE(m_service->ids.size(), qsizetype {1});
+            emitFromService(QStringLiteral("ActionInvoked"), {m_service->ids.constFirst(), QStringLiteral("default")});
+            QTRY_VERIFY(!form.isMinimized() && form.isVisible());
+            restored = true;
+            QTRY_VERIFY(box->isVisible() && box->isActiveWindow());
+            boxActive = true;
+        });
+        QVERIFY(joinBehindAnotherWindow());
+        // Once the list is filled, before Vai comes.
+        form.setDesktop(nullptr);
+        QTRY_VERIFY(answer.shown());
+        QTRY_VERIFY(restored);
+        QTRY_VERIFY(boxActive);
+        return;
+    }
+
     QVERIFY(joinBehindAnotherWindow());
     QTRY_COMPARE(m_service->ids.size(), qsizetype {1});
     const uint ours = m_service->ids.constFirst();
@@ -209,7 +319,6 @@ void DesktopNotifierTest::clickOnItBringsTheWindowForward()
     emitFromService(QStringLiteral("ActionInvoked"), {ours, QStringLiteral("other")});
     QVERIFY(m_window->otherWindow()->isActiveWindow());
 
-    emitFromService(QStringLiteral("ActivationToken"), {ours, QStringLiteral("token")});
     emitFromService(QStringLiteral("ActionInvoked"), {ours, QStringLiteral("default")});
     QTRY_VERIFY(m_window->form().isActiveWindow());
 }
@@ -227,10 +336,8 @@ void DesktopNotifierTest::missingOrSilentServiceHoldsNothingUp()
     QFETCH(bool, serviceThere);
 
     if (serviceThere) {
-        m_service->silent = true;
-        QDBusConnection bus(kServiceConnection);
-        QVERIFY(bus.registerObject(kPath, m_service.get(), QDBusConnection::ExportAllSlots));
-        QVERIFY(bus.registerService(kService));
+        m_service->holding = true;
+        registerService();
     }
     QTest::failOnWarning(QRegularExpression(QStringLiteral(".*")));
 

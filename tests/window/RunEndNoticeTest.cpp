@@ -1,13 +1,17 @@
 // The end of a join the person did not see goes out as a desktop
-// notification with the box's own text; a join that ends in the active
-// window tells nothing more, and with no session bus nothing happens.
+// notification with the box's own text, a success naming the file made; a
+// join that ends in the active window tells nothing more, an end left untold
+// is not told by a later box, and with no session bus nothing happens.
 
+#include "RunEndNotice.h"
 #include "Notifier.h"
 #include "TestFiles.h"
 #include "WindowHarness.h"
 
 #include <QAction>
 #include <QApplication>
+#include <QDBusConnection>
+#include <QLoggingCategory>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -22,6 +26,39 @@ public:
 };
 
 enum class Ending { Success, MissingSource, NoDestination };
+
+// The debug messages of the notifications' category, while it lives.
+class NotificationLog final
+{
+public:
+    NotificationLog()
+    {
+        QLoggingCategory::setFilterRules(QStringLiteral("grelisto.notifications.debug=true"));
+        s_messages = &messages;
+        m_previous = qInstallMessageHandler(&NotificationLog::keep);
+    }
+    ~NotificationLog()
+    {
+        qInstallMessageHandler(m_previous);
+        s_messages = nullptr;
+        QLoggingCategory::setFilterRules(QString());
+    }
+    NotificationLog(const NotificationLog &) = delete;
+    NotificationLog &operator=(const NotificationLog &) = delete;
+
+    QStringList messages;
+
+private:
+    static void keep(QtMsgType type, const QMessageLogContext &context, const QString &message)
+    {
+        if (s_messages && type == QtDebugMsg && context.category
+            && qstrcmp(context.category, "grelisto.notifications") == 0)
+            s_messages->append(message);
+    }
+
+    static inline QStringList *s_messages = nullptr;
+    QtMessageHandler m_previous = nullptr;
+};
 
 } // namespace
 
@@ -38,6 +75,7 @@ private Q_SLOTS:
 
     void unseenEndIsNotified_data();
     void unseenEndIsNotified();
+    void untoldEndGoesWithItsCommand();
     void noSessionBusTellsNothing();
 
 private:
@@ -113,21 +151,46 @@ void RunEndNoticeTest::unseenEndIsNotified()
         QCOMPARE(boxes, QStringList {QStringLiteral("Operazione completata")});
     else
         QVERIFY2(boxes.constFirst().endsWith(QLatin1Char('.')), qPrintable(boxes.constFirst()));
-    QCOMPARE(m_notifier.texts, active ? QStringList() : boxes);
+    // A success names the file it made; a failure tells its box's text.
+    const QStringList told
+        = ending == Ending::Success ? QStringList {QStringLiteral("Operazione completata: uniti.txt")} : boxes;
+    QCOMPARE(m_notifier.texts, active ? QStringList() : told);
+}
+
+void RunEndNoticeTest::untoldEndGoesWithItsCommand()
+{
+    // A run that ended unseen but told nothing more, as a run that ends
+    // without a box would; a box of the next command, then, is not its end.
+    QWidget window;
+    RunEndNotice notice(window);
+    notice.setNotifier(&m_notifier);
+    notice.setDestination(m_folder->filePath(QStringLiteral("uniti.txt")));
+    notice.runEnded();
+    notice.commandOver();
+    notice.boxShown(QStringLiteral("Devi indicare il nome del file di destinazione."));
+    notice.successShown(QStringLiteral("Operazione completata"));
+    QCOMPARE(m_notifier.texts, QStringList());
 }
 
 void RunEndNoticeTest::noSessionBusTellsNothing()
 {
     // The window's own notifier, with the session bus pointing nowhere (the
-    // test's environment).
+    // test's environment): a bus there would take what it sends.
+    QVERIFY2(!QDBusConnection::sessionBus().isConnected(), "a session bus answers where none should");
     m_window->form().setNotifier(nullptr);
     QVERIFY(showWindow(false));
     QTest::failOnWarning(QRegularExpression(QStringLiteral(".*")));
+    const NotificationLog log;
 
     join(Ending::Success);
 
     QCOMPARE(m_window->desktop.messageBoxes, QStringList {QStringLiteral("Operazione completata")});
+    // The notifier was told, found no bus, and sent nothing: a call made on
+    // the missing bus would come back as a failure to show it.
     QTest::qWait(0);
+    QCOMPARE(log.messages.size(), qsizetype {1});
+    QVERIFY2(log.messages.constFirst().startsWith(QStringLiteral("no session bus")),
+             qPrintable(log.messages.constFirst()));
 }
 
 QTEST_MAIN(RunEndNoticeTest)
