@@ -34,7 +34,7 @@ struct ServedFileSystem
 };
 
 constexpr ServedFileSystem kServed[] = {
-    {"fusefat", {kFuseFatLargestFile, true}},
+    {"fusefat", {kFuseFatLargestFile, false}},
 };
 
 Rules servedRules(const QByteArray &mountType)
@@ -74,7 +74,12 @@ QString largestFileText(qint64 largestFile)
 
 } // namespace
 
-Rules rulesFor(qint64 magic, const QByteArray &mountType)
+bool hasOption(const QByteArray &options, const QByteArray &option)
+{
+    return options.split(',').contains(option);
+}
+
+Rules rulesFor(qint64 magic, const Mount &mount)
 {
     switch (static_cast<quint32>(magic)) {
     case kExt:
@@ -82,15 +87,17 @@ Rules rulesFor(qint64 magic, const QByteArray &mountType)
     case kExfat:
         return {0, true};
     case kMsdos:
-        return {kFatLargestFile, true};
+        // The kernel counts FAT's free clusters itself, unless told to
+        // take FAT32's stored count on trust or its options are not known.
+        return {kFatLargestFile, !mount.type.isEmpty() && !hasOption(mount.options, "usefree")};
     case kFuse:
-        return servedRules(mountType);
+        return servedRules(mount.type);
     default:
         return {};
     }
 }
 
-QByteArray mountType(const QByteArray &mountinfo, dev_t device)
+Mount mountOf(const QByteArray &mountinfo, dev_t device)
 {
     const QByteArray wanted = QByteArray::number(major(device)) + ':' + QByteArray::number(minor(device));
     for (const QByteArray &line : mountinfo.split('\n')) {
@@ -100,7 +107,7 @@ QByteArray mountType(const QByteArray &mountinfo, dev_t device)
             continue;
         const qsizetype separator = fields.indexOf(QByteArrayLiteral("-"), 6);
         if (separator >= 0 && separator + 1 < fields.size())
-            return fields.at(separator + 1);
+            return {fields.at(separator + 1), fields.value(separator + 3)};
     }
     return {};
 }
@@ -122,13 +129,14 @@ std::optional<QString> refusal(int destinationFd, qint64 total)
     if (::fstatfs(destinationFd, &fileSystem) != 0 || ::fstat(destinationFd, &destination) != 0)
         return std::nullopt;
 
-    QByteArray type;
-    if (static_cast<quint32>(fileSystem.f_type) == kFuse) {
+    Mount mount;
+    const quint32 magic = static_cast<quint32>(fileSystem.f_type);
+    if (magic == kFuse || magic == kMsdos) {
         QFile mounts(QStringLiteral("/proc/self/mountinfo"));
         if (mounts.open(QIODevice::ReadOnly))
-            type = mountType(mounts.readAll(), destination.st_dev);
+            mount = mountOf(mounts.readAll(), destination.st_dev);
     }
-    const Rules rules = rulesFor(static_cast<qint64>(fileSystem.f_type), type);
+    const Rules rules = rulesFor(static_cast<qint64>(fileSystem.f_type), mount);
 
     std::optional<qint64> room;
     if (rules.exactRoom && fileSystem.f_blocks > 0) {

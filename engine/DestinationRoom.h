@@ -23,8 +23,9 @@
 // - The room: the free space (the blocks free to anyone, or to root those
 //   reserved for root too) and the blocks the old destination gives back as
 //   it is truncated. That figure is exact on
-//     ext2/3/4, tmpfs, the kernel's vfat, msdos and exfat, and FAT served
-//     through FUSE by fusefat, which counts clusters as the kernel does;
+//     ext2/3/4, tmpfs, and the kernel's vfat, msdos and exfat, which count
+//     the free clusters themselves (but vfat mounted with "usefree", which
+//     takes FAT32's stored count on trust, stale after a careless unmount);
 //   and not exact, so never grounds for a refusal, on
 //     btrfs, xfs, ocfs2, bcachefs and any file system that may clone a
 //     source's extents into the destination (copy_file_range does where it
@@ -33,6 +34,7 @@
 //     write;
 //     network shares (NFS, SMB/CIFS, Ceph, 9P, AFS, Coda, sshfs), whose free
 //     space is the server's estimate, shared with its other clients;
+//     FAT served by fusefat, which takes FAT32's stored count on trust;
 //     every other FUSE file system and anything else not named here, whose
 //     figures are whatever their driver makes of them (exfat-fuse counts
 //     exactly, but it mounts as a bare "fuseblk", as ntfs-3g does).
@@ -57,15 +59,23 @@ struct Rules
     bool exactRoom = false;
 };
 
-// The rules of the file system with the magic number statfs() gives
-// (f_type), and for a FUSE one the type /proc/self/mountinfo gives it
-// ("fuse.fusefat").
-Rules rulesFor(qint64 magic, const QByteArray &mountType);
+// A file system as /proc/self/mountinfo tells it.
+struct Mount
+{
+    // Its type, as "ext4" or "fuse.fusefat".
+    QByteArray type;
+    // Its own options, as "rw,usefree".
+    QByteArray options;
+};
 
-// The type of the file system mounted from device `device` (stat's st_dev),
-// as the text of /proc/self/mountinfo, `mountinfo`, names it; empty when no
-// mount is from that device.
-QByteArray mountType(const QByteArray &mountinfo, dev_t device);
+// The rules of the file system with the magic number statfs() gives
+// (f_type), mounted as `mount` says.
+Rules rulesFor(qint64 magic, const Mount &mount);
+
+// The file system mounted from device `device` (stat's st_dev), as the text
+// of /proc/self/mountinfo, `mountinfo`, tells it; empty when no mount is
+// from that device.
+Mount mountOf(const QByteArray &mountinfo, dev_t device);
 
 // The refusal of a join of `total` bytes under `rules`, with `room` the room
 // it certainly has, or nothing when that is not known; nothing when it may

@@ -35,7 +35,8 @@ constexpr qint64 kPage = 4 * kKiB;
 
 const Rules kExact {0, true};
 const Rules kFat {kFatLargestFile, true};
-const Rules kFuseFat {DestinationRoom::kFuseFatLargestFile, true};
+const Rules kFatNotExact {kFatLargestFile, false};
+const Rules kFuseFat {DestinationRoom::kFuseFatLargestFile, false};
 const Rules kNotExact {0, false};
 
 // The refusal's text, or "none".
@@ -66,8 +67,8 @@ private Q_SLOTS:
 
     void rulesByFileSystem_data();
     void rulesByFileSystem();
-    void mountTypeByDevice_data();
-    void mountTypeByDevice();
+    void mountByDevice_data();
+    void mountByDevice();
     void refusalByFigures_data();
     void refusalByFigures();
     void roomOnATmpfs_data();
@@ -94,70 +95,85 @@ void DestinationRoomTest::rulesByFileSystem_data()
 {
     QTest::addColumn<qint64>("magic");
     QTest::addColumn<QByteArray>("mountType");
+    QTest::addColumn<QByteArray>("options");
     QTest::addColumn<Rules>("rules");
 
     constexpr qint64 fuse = 0x65735546;
-    QTest::newRow("ext4") << qint64 {0xEF53} << QByteArray("ext4") << kExact;
-    QTest::newRow("tmpfs") << qint64 {0x01021994} << QByteArray("tmpfs") << kExact;
-    QTest::newRow("kernel vfat") << qint64 {0x4d44} << QByteArray("vfat") << kFat;
-    QTest::newRow("kernel msdos") << qint64 {0x4d44} << QByteArray("msdos") << kFat;
-    QTest::newRow("kernel exfat") << qint64 {0x2011BAB0} << QByteArray("exfat") << kExact;
-    QTest::newRow("fusefat") << fuse << QByteArray("fuse.fusefat") << kFuseFat;
-    QTest::newRow("fusefat on a block device") << fuse << QByteArray("fuseblk.fusefat") << kFuseFat;
-    QTest::newRow("sshfs") << fuse << QByteArray("fuse.sshfs") << kNotExact;
-    QTest::newRow("fuse2fs") << fuse << QByteArray("fuse.fuse2fs") << kNotExact;
-    QTest::newRow("exfat-fuse or ntfs-3g: a bare fuseblk") << fuse << QByteArray("fuseblk") << kNotExact;
-    QTest::newRow("FUSE mount not found") << fuse << QByteArray() << kNotExact;
-    QTest::newRow("a type named like fusefat on no FUSE") << fuse << QByteArray("notfuse.fusefat") << kNotExact;
-    QTest::newRow("btrfs: clones and compresses") << qint64 {0x9123683E} << QByteArray("btrfs") << kNotExact;
-    QTest::newRow("xfs: clones") << qint64 {0x58465342} << QByteArray("xfs") << kNotExact;
-    QTest::newRow("zfs: compresses") << qint64 {0x2FC12FC1} << QByteArray("zfs") << kNotExact;
-    QTest::newRow("f2fs: compresses") << qint64 {0xF2F52010} << QByteArray("f2fs") << kNotExact;
-    QTest::newRow("nfs") << qint64 {0x6969} << QByteArray("nfs4") << kNotExact;
-    QTest::newRow("cifs") << qint64 {0xFF534D42} << QByteArray("cifs") << kNotExact;
-    QTest::newRow("smb3") << qint64 {0xFE534D42} << QByteArray("smb3") << kNotExact;
-    QTest::newRow("overlay") << qint64 {0x794C7630} << QByteArray("overlay") << kNotExact;
+    constexpr qint64 msdos = 0x4d44;
+    const QByteArray rw = "rw";
+    QTest::newRow("ext4") << qint64 {0xEF53} << QByteArray("ext4") << rw << kExact;
+    QTest::newRow("tmpfs") << qint64 {0x01021994} << QByteArray("tmpfs") << rw << kExact;
+    QTest::newRow("kernel vfat") << msdos << QByteArray("vfat") << QByteArray("rw,fmask=0022,utf8") << kFat;
+    QTest::newRow("kernel msdos") << msdos << QByteArray("msdos") << rw << kFat;
+    QTest::newRow("kernel vfat taking FAT32's stored free count on trust")
+        << msdos << QByteArray("vfat") << QByteArray("rw,usefree,utf8") << kFatNotExact;
+    QTest::newRow("kernel vfat, mount not found") << msdos << QByteArray() << QByteArray() << kFatNotExact;
+    QTest::newRow("kernel exfat") << qint64 {0x2011BAB0} << QByteArray("exfat") << rw << kExact;
+    QTest::newRow("fusefat: FAT32's stored free count on trust")
+        << fuse << QByteArray("fuse.fusefat") << rw << kFuseFat;
+    QTest::newRow("fusefat on a block device") << fuse << QByteArray("fuseblk.fusefat") << rw << kFuseFat;
+    QTest::newRow("sshfs") << fuse << QByteArray("fuse.sshfs") << rw << kNotExact;
+    QTest::newRow("fuse2fs") << fuse << QByteArray("fuse.fuse2fs") << rw << kNotExact;
+    QTest::newRow("exfat-fuse or ntfs-3g: a bare fuseblk") << fuse << QByteArray("fuseblk") << rw << kNotExact;
+    QTest::newRow("FUSE mount not found") << fuse << QByteArray() << QByteArray() << kNotExact;
+    QTest::newRow("a type named like fusefat on no FUSE") << fuse << QByteArray("notfuse.fusefat") << rw << kNotExact;
+    QTest::newRow("btrfs: clones and compresses") << qint64 {0x9123683E} << QByteArray("btrfs") << rw << kNotExact;
+    QTest::newRow("xfs: clones") << qint64 {0x58465342} << QByteArray("xfs") << rw << kNotExact;
+    QTest::newRow("zfs: compresses") << qint64 {0x2FC12FC1} << QByteArray("zfs") << rw << kNotExact;
+    QTest::newRow("f2fs: compresses") << qint64 {0xF2F52010} << QByteArray("f2fs") << rw << kNotExact;
+    QTest::newRow("nfs") << qint64 {0x6969} << QByteArray("nfs4") << rw << kNotExact;
+    QTest::newRow("cifs") << qint64 {0xFF534D42} << QByteArray("cifs") << rw << kNotExact;
+    QTest::newRow("smb3") << qint64 {0xFE534D42} << QByteArray("smb3") << rw << kNotExact;
+    QTest::newRow("overlay") << qint64 {0x794C7630} << QByteArray("overlay") << rw << kNotExact;
 }
 
 void DestinationRoomTest::rulesByFileSystem()
 {
     QFETCH(qint64, magic);
     QFETCH(QByteArray, mountType);
+    QFETCH(QByteArray, options);
     QFETCH(Rules, rules);
 
-    const Rules found = DestinationRoom::rulesFor(magic, mountType);
+    const Rules found = DestinationRoom::rulesFor(magic, {mountType, options});
     QCOMPARE(found.largestFile, rules.largestFile);
     QCOMPARE(found.exactRoom, rules.exactRoom);
 }
 
-void DestinationRoomTest::mountTypeByDevice_data()
+void DestinationRoomTest::mountByDevice_data()
 {
     QTest::addColumn<QByteArray>("mountinfo");
     QTest::addColumn<uint>("major");
     QTest::addColumn<uint>("minor");
     QTest::addColumn<QByteArray>("type");
+    QTest::addColumn<QByteArray>("options");
 
     const QByteArray mountinfo = "22 1 8:1 / / rw,relatime shared:1 - ext4 /dev/sda1 rw\n"
                                  "67 22 0:4 / /proc rw - proc proc rw\n"
                                  "68 22 0:41 / /media/a\\040stick rw,nosuid shared:7 master:2 - fuse.fusefat fusefat "
                                  "rw,user_id=0\n"
-                                 "69 22 0:410 / /media/other rw - fuseblk.exfat /dev/sdb1 rw\n";
+                                 "69 22 0:410 / /media/other rw - fuseblk.exfat /dev/sdb1 rw\n"
+                                 "70 22 8:17 / /media/card rw - vfat /dev/sdb1 rw,usefree,utf8\n";
     QTest::newRow("FUSE mount with optional fields and a blank in its point")
-        << mountinfo << 0U << 41U << QByteArray("fuse.fusefat");
-    QTest::newRow("device whose number starts another's") << mountinfo << 0U << 4U << QByteArray("proc");
-    QTest::newRow("block device") << mountinfo << 8U << 1U << QByteArray("ext4");
-    QTest::newRow("no mount from the device") << mountinfo << 0U << 42U << QByteArray();
-    QTest::newRow("empty mountinfo") << QByteArray() << 0U << 41U << QByteArray();
+        << mountinfo << 0U << 41U << QByteArray("fuse.fusefat") << QByteArray("rw,user_id=0");
+    QTest::newRow("device whose number starts another's")
+        << mountinfo << 0U << 4U << QByteArray("proc") << QByteArray("rw");
+    QTest::newRow("block device") << mountinfo << 8U << 1U << QByteArray("ext4") << QByteArray("rw");
+    QTest::newRow("last line") << mountinfo << 8U << 17U << QByteArray("vfat") << QByteArray("rw,usefree,utf8");
+    QTest::newRow("no mount from the device") << mountinfo << 0U << 42U << QByteArray() << QByteArray();
+    QTest::newRow("empty mountinfo") << QByteArray() << 0U << 41U << QByteArray() << QByteArray();
 }
 
-void DestinationRoomTest::mountTypeByDevice()
+void DestinationRoomTest::mountByDevice()
 {
     QFETCH(QByteArray, mountinfo);
     QFETCH(uint, major);
     QFETCH(uint, minor);
     QFETCH(QByteArray, type);
+    QFETCH(QByteArray, options);
 
-    QCOMPARE(DestinationRoom::mountType(mountinfo, makedev(major, minor)), type);
+    const DestinationRoom::Mount mount = DestinationRoom::mountOf(mountinfo, makedev(major, minor));
+    QCOMPARE(mount.type, type);
+    QCOMPARE(mount.options, options);
 }
 
 void DestinationRoomTest::refusalByFigures_data()
@@ -284,7 +300,8 @@ void DestinationRoomTest::largestFileOnAStick_data()
         QTest::newRow(name + ", FAT's largest file") << stick.kind << kFatLargestFile << stick.atLimit;
         QTest::newRow(name + ", 1 MiB") << stick.kind << kKiB * kKiB << none;
     }
-    QTest::newRow("fusefat, 2 GiB") << TestStick::Kind::FuseFat << 2 * kGiB << kNoRoom;
+    // fusefat's free count is not taken on trust.
+    QTest::newRow("fusefat, 2 GiB") << TestStick::Kind::FuseFat << 2 * kGiB << none;
 }
 
 void DestinationRoomTest::largestFileOnAStick()
