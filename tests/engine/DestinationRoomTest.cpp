@@ -21,7 +21,6 @@
 
 namespace {
 
-using DestinationRoom::kFatLargestFile;
 using DestinationRoom::Rules;
 
 const QString kTooLargeForFat = QStringLiteral("Il file di destinazione non può superare 4 GB su questo disco");
@@ -33,10 +32,15 @@ constexpr qint64 kGiB = kKiB * kKiB * kKiB;
 constexpr qint64 kTmpfsSize = 1024 * kKiB;
 constexpr qint64 kPage = 4 * kKiB;
 
+// FAT's size field has 32 bits: its largest file is 4 GiB less a byte.
+// fusefat writes no file past 2 GiB.
+constexpr qint64 kFatLargestFile = 4 * kGiB - 1;
+constexpr qint64 kFuseFatLargestFile = 2 * kGiB;
+
 const Rules kExact {0, true};
 const Rules kFat {kFatLargestFile, true};
 const Rules kFatNotExact {kFatLargestFile, false};
-const Rules kFuseFat {DestinationRoom::kFuseFatLargestFile, false};
+const Rules kFuseFat {kFuseFatLargestFile, false};
 const Rules kNotExact {0, false};
 
 // The refusal's text, or "none".

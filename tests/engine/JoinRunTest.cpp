@@ -2,13 +2,10 @@
 // makes block by block, and sources that change between the sizing pass and
 // the copy.
 
-#include "BlockSizer.h"
 #include "CommandErrors.h"
-#include "DestinationFile.h"
 #include "Join.h"
 #include "JoinConstants.h"
 #include "RecordingObserver.h"
-#include "SourceGather.h"
 #include "TestFiles.h"
 
 #include <QFile>
@@ -30,6 +27,12 @@
 using namespace Qt::Literals::StringLiterals;
 
 namespace {
+
+// Small sources reach the destination together, in one write of 256 KiB at
+// most, and are told once it is written: the most the destination may hold
+// past the bytes told. A larger gathering would leave the gauges further
+// behind the bytes written.
+constexpr qint64 kMostGathered = 256 * kKiB;
 
 // Watches a join report by report: the bytes told so far must all be in the
 // destination, and no fewer than it holds but for one gathering of small
@@ -53,7 +56,7 @@ private:
         if (report.kind == JoinReport::Kind::BytesCopied) {
             m_told += report.value;
             const qint64 written = QFileInfo(m_destination).size();
-            if (m_told > written || written - m_told > SourceGather::kCapacity)
+            if (m_told > written || written - m_told > kMostGathered)
                 faults.append(u"%1 bytes told with %2 bytes written"_s.arg(m_told).arg(written));
         }
         if (m_then)
@@ -369,7 +372,10 @@ void JoinRunTest::sourceGrowingAsItsCopyStartsIsCopiedAtItsSizeThen()
     QCOMPARE(TestFiles::read(destination), before);
     QCOMPARE(observer.sourceSizes(), QList<qint64> {kMiB - 1});
     QCOMPARE(observer.sourceBytes(), QList<qint64> {kMiB - 1});
-    const qint64 wholeBlocks = (kMiB - 1) / BlockSizes::kSmallest + 1;
+    // Blocks of no less than 128 KiB, where a call's cost is the least of
+    // it: eight at most for what the source held as its copy started.
+    constexpr qint64 kSmallestBlock = 128 * kKiB;
+    const qint64 wholeBlocks = (kMiB - 1) / kSmallestBlock + 1;
     QVERIFY2(blocks <= wholeBlocks, qPrintable(u"%1 blocks for 1 MiB"_s.arg(blocks)));
 }
 
@@ -480,7 +486,10 @@ void JoinRunTest::smallSourcesAreToldAFewHundredAtATime()
 
     QCOMPARE(QFileInfo(destination).size(), qint64 {3000});
     QCOMPARE(observer.sourceSizes().size(), qsizetype {3000});
-    QVERIFY2(mostAhead <= SourceGather::kMostSources, qPrintable(QString::number(mostAhead)));
+    // 256 sources at the most: a batch's opens and looks take a few
+    // milliseconds, not long enough for a person to see the gauges wait.
+    constexpr qint64 kMostInABatch = 256;
+    QVERIFY2(mostAhead <= kMostInABatch, qPrintable(QString::number(mostAhead)));
 }
 
 void JoinRunTest::roomSetAsideIsGivenBack_data()
@@ -564,7 +573,10 @@ void JoinRunTest::killedRunLeavesLittleRoomSetAside()
     QCOMPARE(::stat(QFile::encodeName(destination).constData(), &info), 0);
     QVERIFY(info.st_size > 0 && info.st_size < kSize);
     const qint64 held = qint64 {info.st_blocks} * 512;
-    QVERIFY2(held <= info.st_size + 2 * DestinationFile::kReserveStep,
+    // Room is set aside 16 MiB at a time, never more than two steps ahead
+    // of the bytes written.
+    constexpr qint64 kReserveStep = 16 * kMiB;
+    QVERIFY2(held <= info.st_size + 2 * kReserveStep,
              qPrintable(u"%1 bytes held for %2"_s.arg(held).arg(info.st_size)));
 }
 
