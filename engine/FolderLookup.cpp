@@ -23,6 +23,12 @@ int FolderLookup::open(const QByteArray &path, int flags)
     return SystemCalls::openAt(folder, name, flags);
 }
 
+int FolderLookup::openRegular(const QByteArray &path, int flags, struct stat &info)
+{
+    const auto [folder, name] = from(path);
+    return SystemCalls::openRegular(folder, name, flags, info);
+}
+
 std::pair<int, const char *> FolderLookup::from(const QByteArray &path)
 {
     const qsizetype slash = path.lastIndexOf('/');

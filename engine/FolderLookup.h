@@ -25,6 +25,8 @@ public:
     int stat(const QByteArray &path, struct stat *info);
     // As SystemCalls::open.
     int open(const QByteArray &path, int flags);
+    // As SystemCalls::openRegular.
+    int openRegular(const QByteArray &path, int flags, struct stat &info);
 
 private:
     // The folder to look `path` up from, and what is left of it there; the

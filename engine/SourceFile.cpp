@@ -14,9 +14,8 @@
 
 namespace {
 
-// Non-blocking, should the path have become a FIFO between the look and the
-// open: such a descriptor is never read, since the fstat that follows finds
-// it out. On a regular file the flag changes nothing.
+// Non-blocking: a file under another program's write lease is refused at
+// once, rather than waited for until the lease is broken.
 constexpr int kReadFlags = O_RDONLY | O_NONBLOCK | O_NOCTTY;
 
 } // namespace
@@ -31,24 +30,16 @@ SourceFile SourceFile::open(const QString &path, DestinationFile &destination, F
     const QByteArray name = FileNames::encode(path);
     if (name.isEmpty())
         throw Exception(QStringLiteral("Cannot open file %1").arg(path));
-    struct stat info = {};
-    if (folders.stat(name, &info) != 0)
-        source.cannotOpen("stat");
-    if (!S_ISREG(info.st_mode)) {
-        errno = EINVAL;
-        source.cannotOpen("not a regular file");
-    }
-    source.m_identity = FileIdentity::of(info);
-    if (destination.isReachedBy(name, info))
-        throw Exception(QStringLiteral("Il file di destinazione è anche uno dei file da concatenare: %1").arg(path));
-
     // Proved readable by opening it: permission bits tell nothing of ACLs,
     // leases, security modules or a network server's own refusals.
-    // Which file was opened is checked as its copy starts (sizeForCopy,
-    // reopen), where a look is made anyway.
-    source.m_fd = folders.open(name, kReadFlags);
+    struct stat info = {};
+    source.m_fd = folders.openRegular(name, kReadFlags, info);
     if (source.m_fd < 0)
         source.cannotOpen("open");
+    source.m_identity = FileIdentity::of(info);
+    // Before the lock, which the destination's own would refuse.
+    if (destination.isReachedBy(name, info))
+        throw Exception(QStringLiteral("Il file di destinazione è anche uno dei file da concatenare: %1").arg(path));
     if (!SystemCalls::lockWholeFile(source.m_fd, F_RDLCK))
         source.cannotOpen("lock");
     source.m_measuredSize = info.st_size;
@@ -85,36 +76,26 @@ void SourceFile::reopen(FolderLookup &folders)
 {
     if (m_fd >= 0)
         return;
-    // Looked at before it is opened: a FIFO or a device now at the path is
-    // refused untouched. A swap between the look and the open is caught by
-    // sizeForCopy's look at the descriptor, before anything is read.
-    const QByteArray name = FileNames::encode(m_path);
     struct stat info = {};
-    if (folders.stat(name, &info) != 0)
-        cannotOpen("stat");
-    if (!S_ISREG(info.st_mode) || FileIdentity::of(info) != m_identity) {
-        errno = ESTALE;
-        cannotOpen("no longer the file looked at");
-    }
-    m_fd = folders.open(name, kReadFlags);
+    m_fd = folders.openRegular(FileNames::encode(m_path), kReadFlags, info);
     if (m_fd < 0)
         cannotOpen("open");
+    if (FileIdentity::of(info) != m_identity) {
+        errno = ESTALE;
+        cannotOpen("no longer the file measured");
+    }
     if (!SystemCalls::lockWholeFile(m_fd, F_RDLCK))
         cannotOpen("lock");
 }
 
 qint64 SourceFile::sizeForCopy()
 {
-    // One call tells the size, whether this is the regular file that was
-    // looked at (a path changed between the look and the open leads
-    // elsewhere), and whether it still has a name.
+    // One call tells the size and whether the file still has a name; the
+    // descriptor holds the file measured (SystemCalls::openRegular saw to
+    // it).
     struct stat info = {};
     if (::fstat(m_fd, &info) != 0)
         cannotOpen("fstat");
-    if (!S_ISREG(info.st_mode) || FileIdentity::of(info) != m_identity) {
-        errno = ESTALE;
-        cannotOpen("no longer the file looked at");
-    }
     if (info.st_nlink == 0) {
         errno = ENOENT;
         cannotOpen("removed since it was measured");

@@ -7,13 +7,13 @@
 class DestinationFile;
 class FolderLookup;
 
-// A file the join reads. The sizing pass looks at its path first (nothing
-// but a regular file is ever opened, so a FIFO or a device is refused
-// without waking whoever waits at its other end), then proves it readable
-// by opening it read-only under a shared lock that shuts writers out, and
-// learns its identity and size. Beyond the descriptor allowance a source is
-// closed again at once ("let go"); its copy opens it again, and only if the
-// path still leads to the same regular file.
+// A file the join reads. The sizing pass proves it readable by opening it
+// read-only under a shared lock that shuts writers out, and learns its
+// identity and size; only a regular file is opened (SystemCalls::
+// openRegular), so a FIFO or a device is refused without waking whoever
+// waits at its other end. Beyond the descriptor allowance a source is closed
+// again at once ("let go"); its copy opens it again, and only if the path
+// still leads to the file measured.
 //
 //   open(kept) ------------------------------------> held --sizeForCopy--> held --letGo--> closed
 //   open(let go) --> closed --reopen--> held --sizeForCopy--> held --letGo--> closed
@@ -41,16 +41,15 @@ public:
     int descriptor() const { return m_fd; }
     bool isHeld() const { return m_fd >= 0; }
 
-    // Opens a source that was let go, once a look at its path finds the same
+    // Opens a source that was let go, where its path still leads to the
     // regular file (device and inode) that the sizing pass measured: nothing
-    // else, a FIFO put in its place included, is ever opened. Throws
-    // "Cannot open file %1".
+    // but a regular file, a FIFO put in its place included, is ever opened.
+    // Throws "Cannot open file %1".
     void reopen(FolderLookup &folders);
 
     // As its copy starts, on a held source: its size now, the number of
     // bytes the join copies from it. Throws "Cannot open file %1" when the
-    // descriptor leads to another file than the one looked at, or the file
-    // has lost its name since the sizing pass (a removed source is not
+    // file has lost its name since the sizing pass (a removed source is not
     // copied).
     qint64 sizeForCopy();
 

@@ -13,6 +13,7 @@
 #include "TestFiles.h"
 
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QThread>
@@ -45,10 +46,14 @@ QByteArray encoded(const QString &path)
 // Runs the join in a forked child in which each call of the system call
 // `number` first waits for `meanwhile` (SystemCallStop), until it returns
 // true, having done its part; the report counts as "acted" whether it did.
+// With a `descriptorLimit`, the child may hold no more descriptors.
 ChildReport joinWithCallsStopped(long number, const std::function<bool(const seccomp_data &)> &meanwhile,
-                                 const QStringList &sources, const QString &destination)
+                                 const QStringList &sources, const QString &destination, rlim_t descriptorLimit = 0)
 {
     return inChild([&] {
+        const struct rlimit limit = {descriptorLimit, descriptorLimit};
+        if (descriptorLimit > 0 && ::setrlimit(RLIMIT_NOFILE, &limit) != 0)
+            return skipped(systemError("setrlimit(RLIMIT_NOFILE)"));
         bool acted = false;
         const SystemCallStop stop(number, [&](const seccomp_data &call) { acted = acted || meanwhile(call); });
         if (!stop.refused().isEmpty())
@@ -65,6 +70,10 @@ QString pathOf(quint64 fd)
 {
     return QFile::symLinkTarget(u"/proc/self/fd/%1"_s.arg(fd));
 }
+
+// When a FIFO is put at a source's path: before the copy pass, or as the
+// call that opens the path is made.
+enum class FifoSwap { BeforeTheCopy, AtTheSizingPassOpen, AtTheCopyPassOpen };
 
 // The other end of a FIFO: a thread that opens it and waits there, as a
 // writer with something to say or a reader waiting for it would.
@@ -217,6 +226,7 @@ private:
 } // namespace
 
 Q_DECLARE_METATYPE(FifoPartner::Role)
+Q_DECLARE_METATYPE(FifoSwap)
 Q_DECLARE_METATYPE(Interference)
 Q_DECLARE_METATYPE(Obstacle)
 
@@ -239,6 +249,7 @@ private Q_SLOTS:
     void sourcesBeyondTheDescriptorLimitAreReopened();
     void sourcesBeyondTheDescriptorLimitAreCheckedFirst_data();
     void sourcesBeyondTheDescriptorLimitAreCheckedFirst();
+    void fifoSwappedInForASourceLetGoIsNeverOpened_data();
     void fifoSwappedInForASourceLetGoIsNeverOpened();
     void inheritedDescriptorsLeaveTheJoinRoom();
 
@@ -509,9 +520,21 @@ void JoinPathsTest::sourcesBeyondTheDescriptorLimitAreCheckedFirst()
     QVERIFY(runsUnderDescriptorLimit(sources, destination, observer, u"Cannot open file "_s + target, before));
 }
 
+void JoinPathsTest::fifoSwappedInForASourceLetGoIsNeverOpened_data()
+{
+    QTest::addColumn<FifoSwap>("swap");
+
+    QTest::newRow("before the copy pass") << FifoSwap::BeforeTheCopy;
+    // Between a look at the path and an open of it, were they two calls.
+    QTest::newRow("as the sizing pass opens it") << FifoSwap::AtTheSizingPassOpen;
+    QTest::newRow("as the copy pass opens it again") << FifoSwap::AtTheCopyPassOpen;
+}
+
 void JoinPathsTest::fifoSwappedInForASourceLetGoIsNeverOpened()
 {
     SKIP_JOINS_IN_A_CHILD_UNDER_TSAN();
+    QFETCH(FifoSwap, swap);
+
     // A source the sizing pass let go is opened again at its turn: by then
     // its path names a FIFO, a writer waiting at its other end.
     const QString fifo = path(u"fifo"_s);
@@ -526,13 +549,29 @@ void JoinPathsTest::fifoSwappedInForASourceLetGoIsNeverOpened()
     for (int i = 0; i < 400; ++i)
         sources.append(TestFiles::write(m_dir->path(), u"s%1"_s.arg(i), TestFiles::pattern(10, i)));
     const QString target = sources.at(350);
-    RecordingObserver observer;
-    observer.onReport = [&](const JoinReport &report) {
-        if (report.kind == JoinReport::Kind::TotalMeasured)
-            QVERIFY(::rename(encoded(alias).constData(), encoded(target).constData()) == 0);
-    };
-
-    QVERIFY(runsUnderDescriptorLimit(sources, destination, observer, u"Cannot open file "_s + target, std::nullopt));
+    const auto swapIn = [&] { return ::rename(encoded(alias).constData(), encoded(target).constData()) == 0; };
+    if (swap == FifoSwap::BeforeTheCopy) {
+        RecordingObserver observer;
+        observer.onReport = [&](const JoinReport &report) {
+            if (report.kind == JoinReport::Kind::TotalMeasured)
+                QVERIFY(swapIn());
+        };
+        QVERIFY(
+            runsUnderDescriptorLimit(sources, destination, observer, u"Cannot open file "_s + target, std::nullopt));
+    } else {
+        // The sizing pass opens the source first, its copy a second time.
+        const int opens = swap == FifoSwap::AtTheSizingPassOpen ? 1 : 2;
+        int seen = 0;
+        const auto swapAtOpen = [&](const seccomp_data &call) {
+            const auto name = std::bit_cast<const char *>(call.args[1]);
+            return QFileInfo(QFile::decodeName(name)).fileName() == u"s350"_s && ++seen == opens && swapIn();
+        };
+        const ChildReport report = joinWithCallsStopped(SYS_openat, swapAtOpen, sources, destination, 400);
+        if (!report.skipReason.isEmpty())
+            QSKIP(qPrintable(u"the run's calls can't be stopped here: "_s + report.skipReason));
+        QVERIFY(report.numbers.value(u"acted"_s));
+        QCOMPARE(report.error, u"Cannot open file "_s + target);
+    }
 
     // A partner woken by the run would be past its open by now.
     QThread::msleep(100);
