@@ -131,6 +131,13 @@ bool isBlank(char c)
     return c == ' ' || c == '\t';
 }
 
+int hexValue(char c)
+{
+    if (c >= '0' && c <= '9')
+        return c - '0';
+    return (c | 0x20) - 'a' + 10;
+}
+
 // A CRC32 may come without its leading zeros.
 std::optional<QByteArray> digestOf(QByteArrayView hex, Algorithm algorithm)
 {
@@ -138,9 +145,23 @@ std::optional<QByteArray> digestOf(QByteArrayView hex, Algorithm algorithm)
     if (hex.isEmpty() || hex.size() > length || (hex.size() < length && algorithm != Algorithm::Crc32)
         || !std::all_of(hex.begin(), hex.end(), isHex))
         return std::nullopt;
-    QByteArray padded(length - hex.size(), '0');
-    padded.append(hex);
-    return QByteArray::fromHex(padded);
+    QByteArray digest(length / 2, '\0');
+    // From the last digit back, two to a byte.
+    for (qsizetype i = 0; i < hex.size(); ++i) {
+        const qsizetype fromEnd = hex.size() - 1 - i;
+        const qsizetype byte = digest.size() - 1 - fromEnd / 2;
+        const int shift = fromEnd % 2 == 0 ? 0 : 4;
+        digest[byte] = static_cast<char>(digest.at(byte) | (hexValue(hex.at(i)) << shift));
+    }
+    return digest;
+}
+
+// Names are mostly ASCII, which needs no look at UTF-8.
+QString nameFrom(QByteArrayView bytes)
+{
+    if (std::all_of(bytes.begin(), bytes.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; }))
+        return QString::fromLatin1(bytes);
+    return FileNames::decode(bytes.toByteArray());
 }
 
 // A tag wins over the file's name, the file's name over the length.
@@ -153,7 +174,7 @@ std::optional<Line> lineFrom(QByteArrayView name, QByteArrayView hex, std::optio
     const auto digest = digestOf(hex, *algorithm);
     if (!digest)
         return std::nullopt;
-    return Line {FileNames::decode(name.toByteArray()), *algorithm, *digest, std::nullopt};
+    return Line {nameFrom(name), *algorithm, *digest, std::nullopt};
 }
 
 // GNU's escapes, of a line that begins with "\".
@@ -273,16 +294,14 @@ std::optional<Line> lineOf(QByteArrayView text, const FileKind &kind)
 
     // The name as it is to be read: escapes undone, Windows' folders made ours.
     const auto read = [&](const Fields &fields) -> std::optional<Line> {
-        QByteArray name = fields.name.toByteArray();
-        if (escaped) {
-            const auto plain = unescaped(name);
-            if (!plain)
-                return std::nullopt;
-            name = *plain;
-        } else if (kind.sfv) {
-            name.replace('\\', '/');
-        }
-        return lineFrom(withoutDotSlash(name), fields.hex, fields.algorithm ? fields.algorithm : kind.algorithm);
+        const std::optional<Algorithm> algorithm = fields.algorithm ? fields.algorithm : kind.algorithm;
+        if (!escaped && !(kind.sfv && fields.name.contains('\\')))
+            return lineFrom(withoutDotSlash(fields.name), fields.hex, algorithm);
+        const auto name = escaped ? unescaped(fields.name)
+                                  : std::optional<QByteArray>(fields.name.toByteArray().replace('\\', '/'));
+        if (!name)
+            return std::nullopt;
+        return lineFrom(withoutDotSlash(*name), fields.hex, algorithm);
     };
 
     bool known = true;
@@ -326,7 +345,7 @@ std::optional<Line> keyValueLine(const QList<QByteArrayView> &lines)
     Line line;
     QByteArray written = name->toByteArray();
     written.replace('\\', '/');
-    line.name = FileNames::decode(withoutDotSlash(written).toByteArray());
+    line.name = nameFrom(withoutDotSlash(written));
     line.algorithm = Algorithm::Crc32;
     if (crc) {
         const auto digest = digestOf(*crc, Algorithm::Crc32);
@@ -478,31 +497,54 @@ QList<std::pair<QByteArray, unsigned char>> checksumFilesIn(DIR *folder)
     // NOLINTNEXTLINE(concurrency-mt-unsafe): the stream is this call's own
     while (const dirent *entry = ::readdir(folder)) {
         const QByteArrayView name(entry->d_name);
-        if (looksLikeChecksumFile(name) && kindOf(FileNames::decode(name.toByteArray())))
+        if (looksLikeChecksumFile(name) && kindOf(nameFrom(name)))
             found.append({name.toByteArray(), entry->d_type});
     }
     std::sort(found.begin(), found.end());
     return found;
 }
 
-QString folderOf(const QString &path)
+// Whether cleaning would leave `path` as it is: no empty, "." or ".."
+// step, no "/" at the end. Most are, and a look costs less than a cleaning.
+bool isClean(QStringView path)
+{
+    if (path.isEmpty() || (path.size() > 1 && path.endsWith(u'/')))
+        return false;
+    qsizetype start = 0;
+    for (qsizetype i = 0; i <= path.size(); ++i) {
+        if (i < path.size() && path.at(i) != u'/')
+            continue;
+        const QStringView step = path.sliced(start, i - start);
+        if ((step.isEmpty() && start != 0 && i < path.size()) || step == u"." || step == u"..")
+            return false;
+        start = i + 1;
+    }
+    return true;
+}
+
+QString cleaned(const QString &path)
+{
+    return isClean(path) ? path : QDir::cleanPath(path);
+}
+
+QStringView folderOf(QStringView path)
 {
     const qsizetype slash = path.lastIndexOf(u'/');
     if (slash < 0)
-        return QStringLiteral(".");
-    return slash == 0 ? QStringLiteral("/") : path.left(slash);
+        return u".";
+    return slash == 0 ? path.first(1) : path.first(slash);
 }
 
-QStringView fileNameOf(const QString &path)
+QStringView fileNameOf(QStringView path)
 {
-    return QStringView(path).sliced(path.lastIndexOf(u'/') + 1);
+    return path.sliced(path.lastIndexOf(u'/') + 1);
 }
 
 QString resolved(const QString &folder, const QString &name)
 {
     if (name.startsWith(u'/'))
-        return QDir::cleanPath(name);
-    return QDir::cleanPath(folder + u'/' + name);
+        return cleaned(name);
+    return cleaned(folder == u"/" ? folder + name : folder + u'/' + name);
 }
 
 // The file a set of pieces stands for: film.mkv for film.mkv.001 or
@@ -569,29 +611,31 @@ void keepStronger(std::optional<Expected> &held, Expected found)
 Plan planFor(const QStringList &paths, const QString &destination)
 {
     Plan plan;
+    // Each listed path and where it first stands; the places of one listed
+    // twice or more.
     QStringList cleanPaths;
     cleanPaths.reserve(paths.size());
-    QSet<QString> listed;
-    listed.reserve(paths.size());
+    QHash<QString, qsizetype> indexOf;
+    indexOf.reserve(paths.size());
+    QList<std::pair<qsizetype, qsizetype>> again;
     QStringList folders;
     QSet<QString> seenFolders;
-    for (const QString &given : paths) {
-        const QString path = QDir::cleanPath(given);
+    for (qsizetype i = 0; i < paths.size(); ++i) {
+        const QString path = cleaned(paths.at(i));
         cleanPaths.append(path);
-        listed.insert(path);
-        const QString folder = folderOf(path);
-        if (folders.isEmpty() || folders.constLast() != folder) {
-            if (!seenFolders.contains(folder)) {
-                seenFolders.insert(folder);
-                folders.append(folder);
-            }
+        if (const auto first = indexOf.constFind(path); first != indexOf.constEnd())
+            again.append({i, *first});
+        else
+            indexOf.insert(path, i);
+        const QStringView folder = folderOf(path);
+        if ((folders.isEmpty() || folders.constLast() != folder) && !seenFolders.contains(folder.toString())) {
+            seenFolders.insert(folder.toString());
+            folders.append(folder.toString());
         }
     }
     const QString wholePath = wholeOfList(cleanPaths);
-    const QString cleanDestination = QDir::cleanPath(destination);
-    const QString destinationName = destination.isEmpty() ? QString() : fileNameOf(cleanDestination).toString();
+    const QString destinationName = destination.isEmpty() ? QString() : fileNameOf(cleaned(destination)).toString();
 
-    QHash<QString, std::optional<Expected>> byPath;
     QSet<QString> missing;
     qint64 budget = kMostBytesInAll;
     for (const QString &folder : std::as_const(folders)) {
@@ -609,7 +653,7 @@ Plan planFor(const QStringList &paths, const QString &destination)
         }
         for (const auto &[name, type] : checksumFilesIn(listing.get())) {
             const auto contents = readRegular(folderFd, name.constData(), type, budget);
-            const QString checksumFile = resolved(folder, FileNames::decode(name));
+            const QString checksumFile = resolved(folder, nameFrom(name));
             if (!contents) {
                 qCDebug(lcChecksums) << "not read:" << checksumFile;
                 continue;
@@ -617,16 +661,18 @@ Plan planFor(const QStringList &paths, const QString &destination)
             const QList<Line> lines = parse(*contents, checksumFile);
             qCDebug(lcChecksums) << "read:" << checksumFile << lines.size() << "lines";
 
-            QSet<size_t> setsNamed;
+            QList<qsizetype> named;
             QStringList unlisted;
             for (const Line &line : lines) {
                 const QString path = resolved(folder, line.name);
                 Expected expected {line.algorithm, line.digest, checksumFile};
-                if (listed.contains(path)) {
-                    if (!line.digest.isEmpty())
-                        keepStronger(byPath[path], std::move(expected));
-                    if (const size_t key = NumberedParts::partOf(path).key; key != 0)
-                        setsNamed.insert(key);
+                if (const auto listed = indexOf.constFind(path); listed != indexOf.constEnd()) {
+                    named.append(*listed);
+                    if (line.digest.isEmpty())
+                        continue;
+                    if (plan.pieces.isEmpty())
+                        plan.pieces.resize(paths.size());
+                    keepStronger(plan.pieces[*listed], std::move(expected));
                 } else if (path == wholePath || (!destinationName.isEmpty() && fileNameOf(path) == destinationName)) {
                     if (!line.digest.isEmpty())
                         keepStronger(plan.whole, std::move(expected));
@@ -638,6 +684,13 @@ Plan planFor(const QStringList &paths, const QString &destination)
                     unlisted.append(path);
                 }
             }
+            if (unlisted.isEmpty() || named.isEmpty())
+                continue;
+            QSet<size_t> setsNamed;
+            for (const qsizetype index : std::as_const(named)) {
+                if (const size_t key = NumberedParts::partOf(cleanPaths.at(index)).key; key != 0)
+                    setsNamed.insert(key);
+            }
             for (const QString &path : std::as_const(unlisted)) {
                 if (setsNamed.contains(NumberedParts::partOf(path).key) && !missing.contains(path)) {
                     missing.insert(path);
@@ -647,13 +700,9 @@ Plan planFor(const QStringList &paths, const QString &destination)
         }
     }
 
-    if (!byPath.isEmpty()) {
-        plan.pieces.resize(paths.size());
-        for (qsizetype i = 0; i < cleanPaths.size(); ++i) {
-            const auto found = byPath.constFind(cleanPaths.at(i));
-            if (found != byPath.constEnd())
-                plan.pieces[i] = *found;
-        }
+    if (!plan.pieces.isEmpty()) {
+        for (const auto &[index, first] : std::as_const(again))
+            plan.pieces[index] = plan.pieces.at(first);
     }
     return plan;
 }

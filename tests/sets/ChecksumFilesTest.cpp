@@ -193,6 +193,11 @@ private Q_SLOTS:
             << QStringList {sfv} << film << u"out.mkv"_s
             << QStringList {u"CRC32 film.sfv"_s, u"CRC32 film.sfv"_s, u"CRC32 film.sfv"_s} << u""_s << u""_s
             << QStringList {};
+        QTest::newRow("a piece listed twice, a name that steps out and back")
+            << QStringList {u"film.sfv: film.mkv.001 {CRC32:film.mkv.001}\nx/../film.mkv.002 {CRC32:film.mkv.002}\n"_s}
+            << QStringList {u"film.mkv.001"_s, u"film.mkv.002"_s, u"film.mkv.001"_s} << u"out.mkv"_s
+            << QStringList {u"CRC32 film.sfv"_s, u"CRC32 film.sfv"_s, u"CRC32 film.sfv"_s} << QString() << QString()
+            << QStringList {};
         QTest::newRow("several kinds in one folder, the stronger wins")
             << QStringList {sfv, u"zz.md5: {MD5:film.mkv.001}  film.mkv.001\n{MD5:film.mkv.002} *film.mkv.002\n"_s,
                             u"zz.sha256: {SHA-256:film.mkv.002}  ./film.mkv.002\n"_s,
