@@ -1,7 +1,5 @@
 #include "ListSets.h"
 
-#include <QFileInfo>
-
 #include <algorithm>
 #include <cstdlib>
 #include <utility>
@@ -30,6 +28,55 @@ qsizetype firstHintFrom(const QList<NumberedParts::Hint> &hints, int row)
 ListSets::ListSets(QObject *parent)
     : QObject(parent)
 { }
+
+void ListSets::setLooker(FileLooker *looker)
+{
+    if (looker == m_looker)
+        return;
+    disconnect(m_looked);
+    m_looker = looker;
+    if (looker)
+        m_looked = connect(looker, &FileLooker::looked, this, &ListSets::takeFacts);
+    // What the last looker did not answer is asked again when a set needs it.
+    if (!m_asked.isEmpty()) {
+        m_asked.clear();
+        m_allStale = true;
+        hintsDue();
+    }
+}
+
+// Unknown yet: asked of the looker once the look at the sets is over.
+qint64 ListSets::sizeOf(const QString &path)
+{
+    const auto known = m_sizes.constFind(path);
+    if (known != m_sizes.cend())
+        return *known;
+    if (m_looker && !m_asked.contains(path)) {
+        m_asked.insert(path);
+        m_toAsk.append(path);
+    }
+    return -1;
+}
+
+void ListSets::askForFacts()
+{
+    if (m_toAsk.isEmpty())
+        return;
+    const QStringList paths = std::exchange(m_toAsk, {});
+    if (m_looker)
+        m_looker->ask(paths);
+}
+
+// The sets of the paths are looked at again, from what is known now.
+void ListSets::takeFacts(const QList<FileFact> &facts)
+{
+    for (const FileFact &fact : facts) {
+        if (!m_asked.remove(fact.path))
+            continue;
+        m_sizes.insert(fact.path, fact.size);
+        hintsStale(NumberedParts::partOf(fact.path).key);
+    }
+}
 
 // Posted, not timed: the hints are then found before the paint the edit
 // asked for, which shows them too, rather than in a second paint after it.
@@ -88,6 +135,13 @@ void ListSets::append(const QStringList &texts)
             hintsStale(entry.key);
         previous = entry.key;
     }
+    // A file added again may have changed since it was looked at.
+    if (!m_sizes.isEmpty()) {
+        for (qsizetype row = first; row < m_texts.size(); ++row) {
+            if (m_parts.at(row).key != 0)
+                m_sizes.remove(m_texts.at(row));
+        }
+    }
 }
 
 void ListSets::removeRuns(const QList<RowRun> &runs)
@@ -114,6 +168,10 @@ void ListSets::clear()
     m_replaced.clear();
     m_otherEdits = false;
     QHash<size_t, SetOrder>().swap(m_setOrders);
+    // Answers to questions asked before are dropped as they come.
+    QHash<QString, qint64>().swap(m_sizes);
+    QSet<QString>().swap(m_asked);
+    m_toAsk.clear();
 }
 
 void ListSets::hintsStale(size_t key)
@@ -159,10 +217,7 @@ void ListSets::refreshHints()
 
 QList<NumberedParts::Hint> ListSets::lookAgain()
 {
-    const NumberedParts::SizeOf sizeOf = [this](int row) {
-        const QFileInfo file(m_texts.at(row));
-        return file.isFile() ? file.size() : qint64(-1);
-    };
+    const NumberedParts::SizeOf sizeOf = [this](int row) { return this->sizeOf(m_texts.at(row)); };
     QList<NumberedParts::Hint> hints;
     if (m_allStale) {
         hints = NumberedParts::listHints(m_texts, m_parts, sizeOf);
@@ -186,6 +241,7 @@ QList<NumberedParts::Hint> ListSets::lookAgain()
     }
     m_allStale = false;
     m_staleKeys.clear();
+    askForFacts();
     return hints;
 }
 

@@ -1,11 +1,13 @@
 #pragma once
 
+#include "FileLooker.h"
 #include "NumberedParts.h"
 #include "RowRuns.h"
 
 #include <QHash>
 #include <QList>
 #include <QObject>
+#include <QPointer>
 #include <QSet>
 #include <QStringList>
 
@@ -22,6 +24,12 @@
 // Each row's note is what the list shows beside it: a mark and one sentence.
 // notesChanged says which rows' notes came, went or changed; the list's
 // owner reads them with notesIn and hands them to the widget.
+//
+// It looks at no file itself: what the rules need of the file system (the
+// sizes of a set's first pieces) is asked of a FileLooker, and the rules
+// take what is not known yet as unknown. The facts come back later; the
+// sets they concern are looked at again then, from the facts kept. A path's
+// facts are kept until the list is emptied or the path is added again.
 class ListSets final : public QObject
 {
     Q_OBJECT
@@ -44,6 +52,10 @@ public:
     };
 
     explicit ListSets(QObject *parent = nullptr);
+
+    // Where the facts come from; none: nothing is known of any file. Facts
+    // asked of a looker set aside are asked again of the new one.
+    void setLooker(FileLooker *looker);
 
     int count() const { return static_cast<int>(m_texts.size()); }
     const QStringList &texts() const { return m_texts; }
@@ -101,6 +113,9 @@ private:
     void rememberOrder(size_t key, const NumberedParts::SetLook &look);
     QList<NumberedParts::Hint> hintsOfPair(int row) const;
     void setHintsOfPair(int row, QList<NumberedParts::Hint> told);
+    void takeFacts(const QList<FileFact> &facts);
+    qint64 sizeOf(const QString &path);
+    void askForFacts();
     void hintsStale(size_t key);
     void hintsDue();
     QList<int> rowsOfKey(size_t key) const;
@@ -121,4 +136,12 @@ private:
     bool m_otherEdits = false;
     QHash<size_t, SetOrder> m_setOrders;
     bool m_hintsDue = false;
+
+    QPointer<FileLooker> m_looker;
+    QMetaObject::Connection m_looked;
+    // What is known of the paths looked at, and the paths asked for and not
+    // answered yet, or to be asked for at the end of a look at the sets.
+    QHash<QString, qint64> m_sizes;
+    QSet<QString> m_asked;
+    QStringList m_toAsk;
 };

@@ -11,6 +11,7 @@
 #include "ListEditing.h"
 #include "Pictures.h"
 #include "RunOnDesktop.h"
+#include "ThreadedFileLooker.h"
 #include "ui_Unit1.h"
 
 #include <QCloseEvent>
@@ -135,6 +136,7 @@ void TForm1::bindCommands()
 // context menu what ListSets finds can be done there.
 void TForm1::bindList()
 {
+    setFileLooker(nullptr);
     connect(&m_sets, &ListSets::notesChanged, this, &TForm1::showNotes);
     connect(ui->ListaFiles, &TListBox::annotationsAsked, &m_sets, &ListSets::refreshHints);
     ui->ListaFiles->setContextMenuMaker([this](QMenu &menu, int row) {
@@ -225,6 +227,12 @@ void TForm1::setDock(DockProgress *dock)
 void TForm1::setNotifier(Notifier *notifier)
 {
     m_run->setNotifier(notifier);
+}
+
+void TForm1::setFileLooker(std::unique_ptr<FileLooker> looker)
+{
+    m_looker = looker ? std::move(looker) : std::make_unique<ThreadedFileLooker>();
+    m_sets.setLooker(m_looker.get());
 }
 
 // Commands

@@ -70,6 +70,10 @@ public:
     // Replaces where the end of a join the person did not see is told;
     // nullptr brings back the desktop's notifications.
     void setNotifier(Notifier *notifier);
+    // Replaces what looks at the listed files for the list's notes, which
+    // the window then owns; nullptr brings back a looker on a thread of its
+    // own, as the window starts with.
+    void setFileLooker(std::unique_ptr<FileLooker> looker);
 
     // SourceList.
     int entryCount() const override;
@@ -112,6 +116,7 @@ private:
     QtDesktop m_ownDesktop;
     UnityLauncherEntry m_ownDock;
     std::unique_ptr<RunOnDesktop> m_run;
+    std::unique_ptr<FileLooker> m_looker;
     ListSets m_sets;
     // The entry the list's context menu was last opened on.
     int m_listMenuRow = -1;

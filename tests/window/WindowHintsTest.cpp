@@ -1,8 +1,11 @@
 // The hints beside the numbered parts of a set in the real list: which
 // entries carry one after each edit, what a person and a screen reader are
-// told, and the context menu that puts a set in order in one step.
+// told, that a look at the files that does not return holds nothing up, and
+// the context menu that puts a set in order in one step. How the hints
+// follow long runs of edits is ListSetsTest's, in tests/sets.
 
-#include "NumberedParts.h"
+#include "LookGate.h"
+#include "ThreadedFileLooker.h"
 #include "WindowHarness.h"
 
 #include <QAbstractItemView>
@@ -11,13 +14,11 @@
 #include <QContextMenuEvent>
 #include <QDir>
 #include <QFile>
-#include <QFileInfo>
 #include <QHelpEvent>
 #include <QIcon>
 #include <QItemSelectionModel>
 #include <QMenu>
 #include <QPushButton>
-#include <QRandomGenerator>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QToolTip>
@@ -46,10 +47,10 @@ private Q_SLOTS:
 
     void hintsFollowEachEdit_data();
     void hintsFollowEachEdit();
-    void manyEditsLeaveTheHintsOfTheWholeList_data();
-    void manyEditsLeaveTheHintsOfTheWholeList();
     void aHintIsShownToldAndRead();
     void aSmallInfoPartIsTold();
+    void aStalledLookHoldsUpNeitherTheWindowNorItsOtherHints();
+    void closingDuringAStalledLookDoesNotWaitForIt();
     void orderingPutsOneSetInOrderInItsRows();
     void noOrderingIsOfferedWhereNothingIsOutOfOrder_data();
     void noOrderingIsOfferedWhereNothingIsOutOfOrder();
@@ -60,8 +61,6 @@ private:
     QStringList files(const QStringList &names, qint64 size = 1) const;
     // "row sentence" for each entry with a hint, from the top down.
     QStringList hints() const;
-    // The same, found from scratch over the whole list.
-    QStringList hintsOfWholeList() const;
     QStringList entries() const;
     void select(int row);
     // The context menu of the list at `row`, as a right click opens it;
@@ -114,22 +113,6 @@ QStringList WindowHintsTest::hints() const
         if (!sentence.isEmpty())
             told.append(QString::number(row) + u' ' + sentence);
     }
-    return told;
-}
-
-QStringList WindowHintsTest::hintsOfWholeList() const
-{
-    const QAbstractItemModel *model = list()->model();
-    QStringList paths;
-    for (int row = 0; row < model->rowCount(); ++row)
-        paths.append(model->index(row, 0).data().toString());
-    const auto sizeOf = [&paths](int index) {
-        const QFileInfo file(paths.at(index));
-        return file.isFile() ? file.size() : qint64(-1);
-    };
-    QStringList told;
-    for (const NumberedParts::Hint &hint : NumberedParts::listHints(paths, sizeOf))
-        told.append(QString::number(hint.index) + u' ' + hint.sentence());
     return told;
 }
 
@@ -260,142 +243,6 @@ void WindowHintsTest::hintsFollowEachEdit()
     }
 }
 
-namespace {
-
-// film.001 ... as `pattern` writes each number from `first` to `last`, but
-// every `skip`th (none when 0).
-QStringList numbered(const QString &pattern, int first, int last, int skip = 0)
-{
-    QStringList names;
-    for (int number = first; number <= last; ++number) {
-        if (skip == 0 || number % skip != 0)
-            names.append(pattern.arg(number, 3, 10, QLatin1Char('0')));
-    }
-    return names;
-}
-
-// The sets' entries with `others` between them, one after every `every`
-// entries, as long as both last.
-QStringList among(const QStringList &names, const QStringList &others, int every)
-{
-    QStringList mixed;
-    auto other = others.cbegin();
-    for (qsizetype i = 0; i < names.size(); ++i) {
-        mixed.append(names.at(i));
-        if ((i + 1) % every == 0 && other != others.cend())
-            mixed.append(*other++);
-    }
-    return mixed;
-}
-
-} // namespace
-
-void WindowHintsTest::manyEditsLeaveTheHintsOfTheWholeList_data()
-{
-    QTest::addColumn<QStringList>("names");
-    // Names that Aggiungi and a drop may add, once or more.
-    QTest::addColumn<QStringList>("more");
-    // The one file smaller than kInfoPartBytes; the others are as large.
-    QTest::addColumn<QString>("small");
-    QTest::addColumn<quint32>("seed");
-
-    const QStringList strangers = numbered(QStringLiteral("nota-%1.txt"), 1, 12);
-    QTest::newRow("one set with parts missing, strangers among it")
-        << among(numbered(QStringLiteral("film.mkv.%1"), 1, 240, 9), strangers, 20)
-        << numbered(QStringLiteral("film.mkv.%1"), 9, 250, 9) + QStringList {QStringLiteral("nota-999.txt")}
-        << QString() << 20261u;
-    QStringList interleaved;
-    for (int part = 1; part <= 100; ++part)
-        interleaved << QStringLiteral("a.part%1.rar").arg(part)
-                    << QStringLiteral("b.%1").arg(part, 3, 10, QLatin1Char('0'));
-    QTest::newRow("two sets interleaved")
-        << interleaved
-        << QStringList {QStringLiteral("a.part101.rar"), QStringLiteral("b.101"), QStringLiteral("b.150")} << QString()
-        << 7u;
-    QTest::newRow("a small part 0 ahead of the others")
-        << among(numbered(QStringLiteral("disco.%1"), 0, 200), strangers, 40)
-        << QStringList {QStringLiteral("disco.000"), QStringLiteral("disco.201"), QStringLiteral("disco.207")}
-        << QStringLiteral("disco.000") << 42u;
-    QTest::newRow("two files of part 0, one small")
-        << QStringList {QStringLiteral("f.0"), QStringLiteral("f.000"), QStringLiteral("f.001"),
-                        QStringLiteral("f.002")}
-        << QStringList {QStringLiteral("f.0"), QStringLiteral("f.000"), QStringLiteral("f.003")}
-        << QStringLiteral("f.000") << 5u;
-}
-
-// Whatever the edits, most of them moves by one row as a person makes them
-// and takes them back, the list's hints are those the whole list gives.
-void WindowHintsTest::manyEditsLeaveTheHintsOfTheWholeList()
-{
-    QFETCH(QStringList, names);
-    QFETCH(QStringList, more);
-    QFETCH(QString, small);
-    QFETCH(quint32, seed);
-    constexpr int kEdits = 300;
-
-    const auto file = [&](const QString &name) {
-        return files({name}, name == small ? 300 : NumberedParts::kInfoPartBytes).constFirst();
-    };
-    QStringList paths;
-    for (const QString &name : std::as_const(names))
-        paths.append(file(name));
-    m_window->addFiles(paths);
-    QVERIFY(m_window->showExposed());
-    QCoreApplication::sendPostedEvents();
-    QCOMPARE(hints(), hintsOfWholeList());
-
-    QRandomGenerator random(seed);
-    const auto click = [this](const char *button) { m_window->child<QPushButton>(QLatin1String(button))->click(); };
-    // The row the last move left its entry in, and the way back.
-    int moved = -1;
-    bool movedUp = false;
-    for (int edit = 0; edit < kEdits; ++edit) {
-        const int count = list()->model()->rowCount();
-        const quint32 choice = random.bounded(20u);
-        QString done;
-        if (choice < 14) {
-            const bool back = choice < 6 && moved >= 0;
-            const int row = back ? moved : random.bounded(count - 1);
-            const bool up = back ? !movedUp : random.bounded(2u) == 0;
-            const int from = up && !back ? row + 1 : row;
-            select(from);
-            click(up ? "Su" : "Giu");
-            done = QStringLiteral("%1 %2").arg(QLatin1String(up ? "Sposta su" : "Sposta giù")).arg(from);
-            moved = back ? -1 : (up ? from - 1 : from + 1);
-            movedUp = up;
-        } else if (choice < 16 && count > 3) {
-            const int row = random.bounded(count);
-            select(row);
-            click("Elimina");
-            done = QStringLiteral("Elimina %1").arg(row);
-            moved = -1;
-        } else if (choice < 18) {
-            const QString path = file(more.at(random.bounded(static_cast<int>(more.size()))));
-            if (choice == 16)
-                m_window->addFiles({path});
-            else
-                m_window->form().ListaFilesDragDrop({QUrl::fromLocalFile(path)});
-            done = QStringLiteral("Aggiungi ") + path;
-        } else {
-            const int row = random.bounded(count);
-            list()->scrollTo(list()->model()->index(row, 0));
-            if (QMenu *menu = contextMenuAt(row)) {
-                menu->findChild<QAction *>(QStringLiteral("Mettiinordineleparti1"))->trigger();
-                menu->close();
-                moved = -1;
-            }
-            done = QStringLiteral("Metti in ordine le parti %1").arg(row);
-        }
-        QCoreApplication::sendPostedEvents();
-        const QStringList told = hints();
-        const QStringList expected = hintsOfWholeList();
-        QVERIFY2(told == expected,
-                 qPrintable(QStringLiteral("edit %1, %2: told\n%3\nnot\n%4")
-                                .arg(edit)
-                                .arg(done, told.join(u'\n'), expected.join(u'\n'))));
-    }
-}
-
 // The picture beside the entry, the sentence in its tooltip and read to a
 // screen reader as the entry's description, while the entry keeps its
 // text and its height.
@@ -443,6 +290,56 @@ void WindowHintsTest::aSmallInfoPartIsTold()
     const QStringList info = files({QStringLiteral("disco.000")}, 300);
     m_window->addFiles(info + parts);
     QTRY_COMPARE(hints(), QStringList {QStringLiteral("0 ") + kInfoPart});
+}
+
+// The size of piece 0 is looked at on the looker's thread, here stalled as
+// on a network share that does not answer: meanwhile the window takes its
+// commands and the hints that need no size follow them; the hint that needs
+// it comes once the look returns.
+void WindowHintsTest::aStalledLookHoldsUpNeitherTheWindowNorItsOtherHints()
+{
+    constexpr qint64 kPart = qint64 {256} * 1024;
+    const QStringList info = files({QStringLiteral("disco.000")}, 300);
+    const QStringList parts = files({QStringLiteral("disco.002"), QStringLiteral("disco.001")}, kPart);
+    const auto gate = std::make_shared<LookGate>();
+    m_window->form().setFileLooker(std::make_unique<ThreadedFileLooker>(
+        LookGate::lookBehind(gate, info.constFirst(), &ThreadedFileLooker::lookOnDisk)));
+    m_window->addFiles(info + parts);
+    QVERIFY(m_window->showExposed());
+    QTRY_VERIFY(gate->entered);
+    QTRY_COMPARE(hints(), QStringList {QStringLiteral("1 ") + kOutOfOrder});
+
+    select(2);
+    m_window->child<QPushButton>(QStringLiteral("Su"))->click();
+    QCOMPARE(entries(),
+             (QStringList {QStringLiteral("disco.000"), QStringLiteral("disco.001"), QStringLiteral("disco.002")}));
+    QTRY_COMPARE(hints(), QStringList());
+
+    gate->openIt();
+    QTRY_COMPARE(hints(), QStringList {QStringLiteral("0 ") + kInfoPart});
+}
+
+// The window closes, and goes, while a look is stalled; the look's thread
+// ends once the look returns.
+void WindowHintsTest::closingDuringAStalledLookDoesNotWaitForIt()
+{
+    const QStringList names = files({QStringLiteral("disco.000"), QStringLiteral("disco.001")});
+    auto gate = std::make_shared<LookGate>();
+    const std::weak_ptr<LookGate> held = gate;
+    m_window->form().setFileLooker(std::make_unique<ThreadedFileLooker>(
+        LookGate::lookBehind(gate, names.constFirst(), &ThreadedFileLooker::lookOnDisk)));
+    m_window->addFiles(names);
+    QVERIFY(m_window->showExposed());
+    QTRY_VERIFY(gate->entered);
+
+    m_window->form().close();
+    QVERIFY(!m_window->form().isVisible());
+    m_window.reset();
+    QVERIFY(!held.expired());
+
+    gate->openIt();
+    gate.reset();
+    QTRY_VERIFY(held.expired());
 }
 
 // Only the set whose entry was clicked moves, within the rows it holds:

@@ -1,0 +1,293 @@
+// The list's bookkeeping of its sets, on Qt Core alone: the notes follow
+// every edit as a look at the whole list would find them, and what they need
+// of the file system comes from a looker, later, without anyone waiting.
+
+#include "ListSets.h"
+
+#include <QHash>
+#include <QRandomGenerator>
+#include <QSignalSpy>
+#include <QTest>
+
+namespace {
+
+// File sizes by path.
+using Sizes = QHash<QString, qint64>;
+
+// Answers what it was asked only when the test says, queued as a looker on
+// a thread of its own answers; sizes from its table, -1 for the rest.
+class AnsweringLooker final : public FileLooker
+{
+public:
+    explicit AnsweringLooker(Sizes sizes)
+        : m_sizes(std::move(sizes))
+    { }
+
+    void ask(const QStringList &paths) override { asked.append(paths); }
+
+    // Answers every question so far, and those the answers bring, until
+    // none is left.
+    void answerAll()
+    {
+        QCoreApplication::sendPostedEvents();
+        while (!asked.isEmpty()) {
+            QList<FileFact> facts;
+            for (const QString &path : std::as_const(asked))
+                facts.append({path, m_sizes.value(path, -1)});
+            answered += asked.size();
+            asked.clear();
+            QMetaObject::invokeMethod(
+                this, [this, facts] { Q_EMIT looked(facts); }, Qt::QueuedConnection);
+            QCoreApplication::sendPostedEvents();
+            QCoreApplication::sendPostedEvents();
+        }
+    }
+
+    QStringList asked;
+    qsizetype answered = 0;
+
+private:
+    Sizes m_sizes;
+};
+
+constexpr qint64 kData = NumberedParts::kInfoPartBytes;
+constexpr qint64 kSmall = 300;
+
+// "row sentence" for each note, from the top down.
+QStringList notesOf(const ListSets &sets)
+{
+    QStringList told;
+    for (const ListSets::Note &note : sets.notesIn(0, sets.count() - 1))
+        told.append(QString::number(note.row) + u' ' + note.sentence);
+    return told;
+}
+
+// The same, found from scratch over the whole list with `sizes` known.
+QStringList notesOfWholeList(const QStringList &paths, const Sizes &sizes)
+{
+    QStringList told;
+    const auto sizeOf = [&](int index) { return sizes.value(paths.at(index), -1); };
+    for (const NumberedParts::Hint &hint : NumberedParts::listHints(paths, sizeOf))
+        told.append(QString::number(hint.index) + u' ' + hint.sentence());
+    return told;
+}
+
+// film.001 ... as `pattern` writes each number from `first` to `last`, but
+// every `skip`th (none when 0).
+QStringList numbered(const QString &pattern, int first, int last, int skip = 0)
+{
+    QStringList names;
+    for (int number = first; number <= last; ++number) {
+        if (skip == 0 || number % skip != 0)
+            names.append(pattern.arg(number, 3, 10, QLatin1Char('0')));
+    }
+    return names;
+}
+
+// The names, each of `size` bytes but `small`.
+Sizes sizesOf(const QStringList &names, const QString &small = QString())
+{
+    Sizes sizes;
+    for (const QString &name : names)
+        sizes.insert(name, name == small ? kSmall : kData);
+    return sizes;
+}
+
+} // namespace
+
+class ListSetsTest final : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void notesWaitForTheFactsTheyNeed_data();
+    void notesWaitForTheFactsTheyNeed();
+    void answersToAnEmptiedListCountForNothing();
+    void manyEditsLeaveTheNotesOfTheWholeList_data();
+    void manyEditsLeaveTheNotesOfTheWholeList();
+    void orderingTouchesOnlyTheSetsRows();
+};
+
+void ListSetsTest::notesWaitForTheFactsTheyNeed_data()
+{
+    QTest::addColumn<QStringList>("names");
+    QTest::addColumn<Sizes>("sizes");
+
+    const QStringList disco {QStringLiteral("disco.000"), QStringLiteral("disco.001"), QStringLiteral("disco.002")};
+    QTest::newRow("a small piece 0 ahead of larger pieces") << disco << sizesOf(disco, disco.constFirst());
+    QTest::newRow("a small piece 0 out of order")
+        << QStringList {disco.at(1), disco.at(0), disco.at(2)} << sizesOf(disco, disco.constFirst());
+    QTest::newRow("pieces that are no files") << disco << Sizes();
+    QTest::newRow("a piece 0 as large as the others") << disco << sizesOf(disco);
+    const QStringList many = numbered(QStringLiteral("nastro.%1"), 0, 30);
+    QTest::newRow("a set of many pieces, piece 0 small") << many << sizesOf(many, many.constFirst());
+}
+
+// Before any answer the notes are those of files of unknown size, and
+// nothing waits for the answers; once they come, those of the sizes known.
+void ListSetsTest::notesWaitForTheFactsTheyNeed()
+{
+    QFETCH(QStringList, names);
+    QFETCH(Sizes, sizes);
+
+    AnsweringLooker looker(sizes);
+    ListSets sets;
+    sets.setLooker(&looker);
+    QSignalSpy changed(&sets, &ListSets::notesChanged);
+    sets.append(names);
+    sets.refreshHints();
+    QCOMPARE(notesOf(sets), notesOfWholeList(names, {}));
+    QVERIFY(!looker.asked.isEmpty());
+
+    looker.answerAll();
+    QCOMPARE(notesOf(sets), notesOfWholeList(names, sizes));
+    // Only what the rules weigh is looked at: piece 0 and a few others.
+    QVERIFY2(looker.answered <= 9, qPrintable(QString::number(looker.answered)));
+    // The rows whose notes came after the answers were told of.
+    for (const ListSets::Note &note : sets.notesIn(0, sets.count() - 1)) {
+        const bool told = std::any_of(changed.cbegin(), changed.cend(), [&](const QList<QVariant> &range) {
+            return range.at(0).toInt() <= note.row && note.row <= range.at(1).toInt();
+        });
+        QVERIFY2(told, qPrintable(QString::number(note.row)));
+    }
+}
+
+// The sizes of a list emptied meanwhile are dropped: files added again are
+// looked at again.
+void ListSetsTest::answersToAnEmptiedListCountForNothing()
+{
+    const QStringList disco {QStringLiteral("disco.000"), QStringLiteral("disco.001"), QStringLiteral("disco.002")};
+    AnsweringLooker looker(sizesOf(disco, disco.constFirst()));
+    ListSets sets;
+    sets.setLooker(&looker);
+    sets.append(disco);
+    sets.refreshHints();
+    const QStringList firstAsked = looker.asked;
+    QVERIFY(!firstAsked.isEmpty());
+    sets.clear();
+    looker.answerAll();
+    QCOMPARE(notesOf(sets), QStringList());
+
+    sets.append(disco);
+    sets.refreshHints();
+    QCOMPARE(looker.asked, firstAsked);
+    looker.answerAll();
+    QCOMPARE(notesOf(sets), notesOfWholeList(disco, sizesOf(disco, disco.constFirst())));
+}
+
+void ListSetsTest::manyEditsLeaveTheNotesOfTheWholeList_data()
+{
+    QTest::addColumn<QStringList>("names");
+    // Names that may be added, once or more.
+    QTest::addColumn<QStringList>("more");
+    QTest::addColumn<QString>("small");
+    QTest::addColumn<quint32>("seed");
+
+    const QStringList strangers = numbered(QStringLiteral("nota-%1.txt"), 1, 12);
+    QStringList film = numbered(QStringLiteral("film.mkv.%1"), 1, 240, 9);
+    for (int i = 0; i < strangers.size(); ++i)
+        film.insert(17 * (i + 1), strangers.at(i));
+    QTest::newRow("one set with pieces missing, strangers among it")
+        << film << numbered(QStringLiteral("film.mkv.%1"), 9, 250, 9) << QString() << 20261u;
+    QStringList interleaved;
+    for (int piece = 1; piece <= 100; ++piece)
+        interleaved << QStringLiteral("a.part%1.rar").arg(piece)
+                    << QStringLiteral("b.%1").arg(piece, 3, 10, QLatin1Char('0'));
+    QTest::newRow("two sets interleaved")
+        << interleaved << QStringList {QStringLiteral("a.part101.rar"), QStringLiteral("b.150")} << QString() << 7u;
+    QTest::newRow("a small piece 0 ahead of the others")
+        << numbered(QStringLiteral("disco.%1"), 0, 200)
+        << QStringList {QStringLiteral("disco.000"), QStringLiteral("disco.201")} << QStringLiteral("disco.000") << 42u;
+    QTest::newRow("two files of piece 0, one small")
+        << QStringList {QStringLiteral("f.0"), QStringLiteral("f.000"), QStringLiteral("f.001"),
+                        QStringLiteral("f.002")}
+        << QStringList {QStringLiteral("f.0"), QStringLiteral("f.000"), QStringLiteral("f.003")}
+        << QStringLiteral("f.000") << 5u;
+}
+
+// Whatever the edits, most of them moves by one row taken back now and
+// then, the notes once the looker has answered are those the whole list
+// gives.
+void ListSetsTest::manyEditsLeaveTheNotesOfTheWholeList()
+{
+    QFETCH(QStringList, names);
+    QFETCH(QStringList, more);
+    QFETCH(QString, small);
+    QFETCH(quint32, seed);
+    constexpr int kEdits = 400;
+
+    const Sizes sizes = sizesOf(names + more, small);
+    AnsweringLooker looker(sizes);
+    ListSets sets;
+    sets.setLooker(&looker);
+    sets.append(names);
+    looker.answerAll();
+    QCOMPARE(notesOf(sets), notesOfWholeList(sets.texts(), sizes));
+
+    QRandomGenerator random(seed);
+    int moved = -1;
+    bool movedUp = false;
+    for (int edit = 0; edit < kEdits; ++edit) {
+        const int count = sets.count();
+        const quint32 choice = random.bounded(20u);
+        QString done;
+        if (choice < 14) {
+            const bool back = choice < 6 && moved >= 0;
+            const int upper = back ? (movedUp ? moved : moved - 1) : random.bounded(count - 1);
+            const QString above = sets.texts().at(upper);
+            const QString below = sets.texts().at(upper + 1);
+            // As Sposta su and Sposta giù trade two texts, in either order.
+            movedUp = back ? !movedUp : random.bounded(2u) == 0;
+            sets.setText(movedUp ? upper : upper + 1, movedUp ? below : above);
+            sets.setText(movedUp ? upper + 1 : upper, movedUp ? above : below);
+            moved = back ? -1 : (movedUp ? upper : upper + 1);
+            done = QStringLiteral("trade %1").arg(upper);
+        } else if (choice < 16 && count > 4) {
+            const int first = random.bounded(count - 3);
+            const int second = first + 2 + random.bounded(std::min(count - first - 2, 5));
+            sets.removeRuns({{first, first}, {second, std::min(second + 1, count - 1)}});
+            done = QStringLiteral("remove %1 and %2").arg(first).arg(second);
+            moved = -1;
+        } else if (choice < 18) {
+            const QString name = more.at(random.bounded(static_cast<int>(more.size())));
+            sets.append({name});
+            done = QStringLiteral("append ") + name;
+        } else {
+            const int row = random.bounded(count);
+            if (const std::optional<ListSets::Order> order = sets.orderAt(row))
+                sets.setTexts(order->first, order->texts);
+            done = QStringLiteral("order %1").arg(row);
+            moved = -1;
+        }
+        looker.answerAll();
+        const QStringList told = notesOf(sets);
+        const QStringList expected = notesOfWholeList(sets.texts(), sizes);
+        QVERIFY2(told == expected,
+                 qPrintable(QStringLiteral("edit %1, %2: told\n%3\nnot\n%4")
+                                .arg(edit)
+                                .arg(done, told.join(u'\n'), expected.join(u'\n'))));
+    }
+}
+
+// The one-step order moves the set's entries within the rows the set holds
+// and leaves the entries between them where they are.
+void ListSetsTest::orderingTouchesOnlyTheSetsRows()
+{
+    ListSets sets;
+    const QStringList before {QStringLiteral("x.txt"),      QStringLiteral("b.003"),       QStringLiteral("note.txt"),
+                              QStringLiteral("b.001"),      QStringLiteral("a.part2.rar"), QStringLiteral("b.002"),
+                              QStringLiteral("a.part1.rar")};
+    sets.append(before);
+    QVERIFY(!sets.orderAt(0));
+    QVERIFY(!sets.orderAt(2));
+    const std::optional<ListSets::Order> order = sets.orderAt(3);
+    QVERIFY(order);
+    QCOMPARE(order->first, 1);
+    QCOMPARE(order->texts,
+             (QStringList {QStringLiteral("b.001"), QStringLiteral("note.txt"), QStringLiteral("b.002"),
+                           QStringLiteral("a.part2.rar"), QStringLiteral("b.003")}));
+    QCOMPARE(sets.texts(), before);
+}
+
+QTEST_GUILESS_MAIN(ListSetsTest)
+#include "ListSetsTest.moc"
