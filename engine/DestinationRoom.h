@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QByteArray>
+#include <QList>
 #include <QString>
 
 #include <optional>
@@ -18,11 +19,16 @@
 // - The largest file the file system can hold. FAT keeps a file's size in 32
 //   bits: 4 GiB less a byte through the kernel's vfat or msdos. fusefat
 //   refuses a write past 2 GiB (the file then holds exactly 2 GiB), so
-//   through it the limit is that. exFAT has no such limit, nor has any other
-//   file system a join could reach.
-// - The room: the free space (the blocks free to anyone, or to root those
-//   reserved for root too) and the blocks the old destination gives back as
-//   it is truncated. That figure is exact on
+//   through it the limit is that. Other limits are not checked, and such a
+//   join fails as it writes: ext2/3, and ext4 files without extents, hold
+//   16 GiB with blocks of 1 KiB (256 GiB with 2 KiB, 2 TiB with 4 KiB).
+// - The room: the free space this process may fill, and the blocks the old
+//   destination gives back as it is truncated. On ext2/3/4 the free space is
+//   the blocks free to anyone, or, for a process the kernel lets into the
+//   reserve kept for root (the mount's resuid or resgid, CAP_SYS_RESOURCE),
+//   every free block but those ext4 keeps from everyone for its metadata
+//   (all of them where that figure can't be read, which may let a join in
+//   that then fails). The figure is exact on
 //     ext2/3/4, tmpfs, and the kernel's vfat, msdos and exfat, which count
 //     the free clusters themselves (but vfat mounted with "usefree", which
 //     takes FAT32's stored count on trust, stale after a careless unmount);
@@ -34,10 +40,15 @@
 //     write;
 //     network shares (NFS, SMB/CIFS, Ceph, 9P, AFS, Coda, sshfs), whose free
 //     space is the server's estimate, shared with its other clients;
+//     overlayfs, which tells its upper layer's figures;
 //     FAT served by fusefat, which takes FAT32's stored count on trust;
 //     every other FUSE file system and anything else not named here, whose
 //     figures are whatever their driver makes of them (exfat-fuse counts
 //     exactly, but it mounts as a bare "fuseblk", as ntfs-3g does).
+//   Exact, it bounds the join's bytes, not the blocks a file system adds for
+//   its own bookkeeping (ext2/3's indirect blocks, an extent tree, an old
+//   destination's block of extended attributes, which stays): a join that
+//   fits to within those may still fail as it writes.
 //   The old destination's blocks count whatever other names it has: the
 //   truncation frees them all, since none of the file systems above shares
 //   them with another file. A file system that reports no blocks at all (a
@@ -76,6 +87,22 @@ Rules rulesFor(qint64 magic, const Mount &mount);
 // of /proc/self/mountinfo, `mountinfo`, tells it; empty when no mount is
 // from that device.
 Mount mountOf(const QByteArray &mountinfo, dev_t device);
+
+// Who asks for room on ext2/3/4, as the kernel knows them.
+struct Caller
+{
+    // The user whose rights files are made with.
+    uint fsuid = 0;
+    // The group files are made with, and the others it is in.
+    QList<uint> groups;
+    // Whether it holds CAP_SYS_RESOURCE in the first user namespace.
+    bool sysResource = false;
+};
+
+// Whether `caller` may use the blocks ext2/3/4 keeps for root, mounted with
+// `options` (resuid and resgid name who, else root alone), as the kernel
+// rules.
+bool mayUseReserve(const QByteArray &options, const Caller &caller);
 
 // The refusal of a join of `total` bytes under `rules`, with `room` the room
 // it certainly has, or nothing when that is not known; nothing when it may

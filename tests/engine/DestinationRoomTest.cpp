@@ -73,6 +73,8 @@ private Q_SLOTS:
     void rulesByFileSystem();
     void mountByDevice_data();
     void mountByDevice();
+    void whoMayUseRootsReserve_data();
+    void whoMayUseRootsReserve();
     void refusalByFigures_data();
     void refusalByFigures();
     void roomOnATmpfs_data();
@@ -178,6 +180,39 @@ void DestinationRoomTest::mountByDevice()
     const DestinationRoom::Mount mount = DestinationRoom::mountOf(mountinfo, makedev(major, minor));
     QCOMPARE(mount.type, type);
     QCOMPARE(mount.options, options);
+}
+
+void DestinationRoomTest::whoMayUseRootsReserve_data()
+{
+    QTest::addColumn<QByteArray>("options");
+    QTest::addColumn<uint>("fsuid");
+    QTest::addColumn<QList<uint>>("groups");
+    QTest::addColumn<bool>("sysResource");
+    QTest::addColumn<bool>("may");
+
+    const QByteArray plain = "rw,relatime";
+    QTest::newRow("root") << plain << 0U << QList<uint> {0} << false << true;
+    QTest::newRow("a user") << plain << 1000U << QList<uint> {1000} << false << false;
+    QTest::newRow("a user in the root group, which names no one")
+        << plain << 1000U << QList<uint> {1000, 0} << false << false;
+    QTest::newRow("a user with CAP_SYS_RESOURCE") << plain << 1000U << QList<uint> {1000} << true << true;
+    QTest::newRow("the user resuid names")
+        << QByteArray("rw,resuid=1000") << 1000U << QList<uint> {1000} << false << true;
+    QTest::newRow("a user in the group resgid names")
+        << QByteArray("rw,resgid=100") << 1000U << QList<uint> {1000, 100} << false << true;
+    QTest::newRow("root where resuid names another, without CAP_SYS_RESOURCE")
+        << QByteArray("rw,resuid=1000") << 0U << QList<uint> {0} << false << false;
+}
+
+void DestinationRoomTest::whoMayUseRootsReserve()
+{
+    QFETCH(QByteArray, options);
+    QFETCH(uint, fsuid);
+    QFETCH(QList<uint>, groups);
+    QFETCH(bool, sysResource);
+    QFETCH(bool, may);
+
+    QCOMPARE(DestinationRoom::mayUseReserve(options, {fsuid, groups, sysResource}), may);
 }
 
 void DestinationRoomTest::refusalByFigures_data()

@@ -12,6 +12,7 @@
 #include "JoinConstants.h"
 #include "RecordingObserver.h"
 #include "TestFiles.h"
+#include "TestStick.h"
 
 #include <QDir>
 #include <QFile>
@@ -22,9 +23,12 @@
 #include <memory>
 
 #include <fcntl.h>
+#include <grp.h>
 #include <sys/mount.h>
 #include <sys/stat.h>
+#include <sys/statfs.h>
 #include <sys/statvfs.h>
+#include <sys/sysmacros.h>
 #include <unistd.h>
 
 namespace {
@@ -53,9 +57,16 @@ qint64 toldBeforeSource(const QList<JoinReport> &reports, qsizetype index)
 
 enum class OverlayCase { Joined, SourceMissing, ReadLocked };
 
+// Who joins onto ext4, and how far from the room their rule gives them.
+enum class Ext4Joiner { Root, AnotherUser, UserTheReserveIsFor };
+
+// The user the ext4 tests join as, when not root.
+constexpr uid_t kOtherUser = 65534;
+
 } // namespace
 
 Q_DECLARE_METATYPE(OverlayCase)
+Q_DECLARE_METATYPE(Ext4Joiner)
 
 class JoinFaultsTest final : public QObject
 {
@@ -73,6 +84,8 @@ private Q_SLOTS:
     void joinThatCannotFitIsRefusedFirst();
     void destinationInAnOverlaysLowerLayer_data();
     void destinationInAnOverlaysLowerLayer();
+    void roomOnExt4ByWhoMayUseRootsReserve_data();
+    void roomOnExt4ByWhoMayUseRootsReserve();
     void threeGiBSourceIsJoined();
 
 private:
@@ -353,6 +366,98 @@ void JoinFaultsTest::destinationInAnOverlaysLowerLayer()
     }
     // The lower layer is never written.
     QCOMPARE(TestFiles::read(path(QStringLiteral("lower/out.bin"))), before);
+}
+
+void JoinFaultsTest::roomOnExt4ByWhoMayUseRootsReserve_data()
+{
+    QTest::addColumn<Ext4Joiner>("joiner");
+    // How far past the room the joiner's rule gives: ext4 keeps part of the
+    // blocks from everyone, root included, and more from all but root and
+    // the user or group the mount names (resuid, resgid).
+    QTest::addColumn<qint64>("pastRoom");
+    QTest::addColumn<bool>("refused");
+
+    QTest::newRow("root, past the free blocks less those kept from everyone: refused")
+        << Ext4Joiner::Root << 64 * kKiB << true;
+    QTest::newRow("root, within them but past what others may fill: joined")
+        << Ext4Joiner::Root << -128 * kKiB << false;
+    QTest::newRow("another user, past what others may fill: refused") << Ext4Joiner::AnotherUser << 64 * kKiB << true;
+    QTest::newRow("the user the mount keeps the reserve for, past what others may fill: joined")
+        << Ext4Joiner::UserTheReserveIsFor << 64 * kKiB << false;
+}
+
+void JoinFaultsTest::roomOnExt4ByWhoMayUseRootsReserve()
+{
+    SKIP_JOINS_IN_A_CHILD_UNDER_TSAN();
+    QFETCH(Ext4Joiner, joiner);
+    QFETCH(qint64, pastRoom);
+    QFETCH(bool, refused);
+
+    // Another user reaches the sources too.
+    QVERIFY(
+        QFile::setPermissions(m_dir->path(), QFile::permissions(m_dir->path()) | QFile::ReadOther | QFile::ExeOther));
+    const QByteArray before = TestFiles::pattern(4 * kKiB, 9);
+    const ChildReport report = inChild([&] {
+        TestStick stick(TestStick::Kind::Ext4, m_dir->path());
+        const QString refusedHere = enterOwnMountNamespace();
+        const QString unmounted = refusedHere.isEmpty() ? stick.mount() : refusedHere;
+        if (!unmounted.isEmpty())
+            return skipped(unmounted);
+        const QByteArray root = QFile::encodeName(stick.root());
+        if (joiner == Ext4Joiner::UserTheReserveIsFor
+            && ::mount(nullptr, root.constData(), nullptr, MS_REMOUNT, "resuid=65534") != 0)
+            return skipped(systemError("remounting with resuid"));
+        const QString destination = TestFiles::write(stick.root(), QStringLiteral("out.bin"), before);
+        if (::chmod(root.constData(), 0777) != 0
+            || ::chown(QFile::encodeName(destination).constData(), kOtherUser, kOtherUser) != 0)
+            return skipped(systemError("handing the stick to another user"));
+
+        // The room past which the row goes: for root, the free blocks but
+        // those kept from everyone; for the others, the blocks free to
+        // anyone; each with the old destination's.
+        struct statfs figures = {};
+        struct stat device = {};
+        if (::statfs(root.constData(), &figures) != 0 || ::stat(root.constData(), &device) != 0)
+            return skipped(systemError("statfs"));
+        const QString name
+            = QFileInfo(QFile::symLinkTarget(
+                            QStringLiteral("/sys/dev/block/%1:%2").arg(major(device.st_dev)).arg(minor(device.st_dev))))
+                  .fileName();
+        QFile kept(QStringLiteral("/sys/fs/ext4/%1/reserved_clusters").arg(name));
+        if (!kept.open(QIODevice::ReadOnly))
+            return skipped(QStringLiteral("ext4 tells no clusters kept from everyone"));
+        const qint64 keptBlocks = kept.readAll().trimmed().toLongLong();
+        const qint64 blocks = joiner == Ext4Joiner::Root ? static_cast<qint64>(figures.f_bfree) - keptBlocks
+                                                         : static_cast<qint64>(figures.f_bavail);
+        const qint64 total = blocks * static_cast<qint64>(figures.f_bsize) + before.size() + pastRoom;
+        QFile source(path(QStringLiteral("source.bin")));
+        if (!source.open(QIODevice::WriteOnly) || !source.resize(total))
+            return skipped(QStringLiteral("no sparse source"));
+        source.close();
+
+        if (joiner != Ext4Joiner::Root
+            && (::setgroups(0, nullptr) != 0 || ::setresgid(kOtherUser, kOtherUser, 0) != 0
+                || ::setresuid(kOtherUser, kOtherUser, 0) != 0))
+            return skipped(systemError("becoming another user"));
+        RecordingObserver observer;
+        ChildReport result = runJoin({source.fileName()}, destination, observer);
+        // Root again, to take the stick away.
+        if (::setresuid(0, 0, 0) != 0 || ::setresgid(0, 0, 0) != 0)
+            result.error = systemError("becoming root again");
+        result.numbers[QStringLiteral("as it was")] = TestFiles::read(destination) == before ? 1 : 0;
+        result.numbers[QStringLiteral("joined")] = QFileInfo(destination).size() == total ? 1 : 0;
+        return result;
+    });
+    if (!report.skipReason.isEmpty())
+        QSKIP(qPrintable(QStringLiteral("ext4 on a loop device can't be had here: ") + report.skipReason));
+
+    if (refused) {
+        QCOMPARE(report.error, QStringLiteral("Non c'è abbastanza spazio sul disco di destinazione"));
+        QCOMPARE(report.numbers.value(QStringLiteral("as it was")), qint64 {1});
+    } else {
+        QCOMPARE(report.error, kNoError);
+        QCOMPARE(report.numbers.value(QStringLiteral("joined")), qint64 {1});
+    }
 }
 
 void JoinFaultsTest::threeGiBSourceIsJoined()
