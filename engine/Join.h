@@ -21,9 +21,11 @@
 // read whole, which may come before the small sources ahead of it are
 // written, never before a large one ahead of it is in. What a source grows
 // by after that is not copied; if it ends short of that size, the join
-// fails with "Stream read error"; if it has been removed, or replaced at
-// its path, with "Cannot open file". The gauges' total is the
-// sum the sizing pass measured.
+// fails with "Stream read error"; if its path no longer leads to the file
+// the sizing pass measured (removed, renamed away or replaced, as log
+// rotation does), with "Cannot open file", whether the source was held
+// open since the sizing pass or let go and opened again. The gauges' total
+// is the sum the sizing pass measured.
 //
 // Threads. joinFiles() runs on whatever thread calls it, and returns once
 // every thread it started has ended, on every path:

@@ -148,7 +148,7 @@ void ReadAhead::getReady(size_t index, FolderLookup &folders)
         ready.source = &source;
         source.reopen(folders);
         if (readAhead(source)) {
-            const qint64 size = source.sizeForCopy();
+            const qint64 size = source.sizeForCopy(&folders);
             // One grown large since it was measured is left to the loop.
             if (SourceGather::takes(size)) {
                 std::unique_ptr<char[]> &slot = m_slots.at(index % m_window);

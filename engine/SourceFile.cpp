@@ -88,17 +88,18 @@ void SourceFile::reopen(FolderLookup &folders)
         cannotOpen("lock");
 }
 
-qint64 SourceFile::sizeForCopy()
+qint64 SourceFile::sizeForCopy(FolderLookup *folders)
 {
-    // One call tells the size and whether the file still has a name; the
-    // descriptor holds the file measured (SystemCalls::openRegular saw to
-    // it).
+    // The descriptor holds the file measured (SystemCalls::openRegular saw
+    // to it): one look at the path tells whether it still leads there, and
+    // the size.
+    const QByteArray name = FileNames::encode(m_path);
     struct stat info = {};
-    if (::fstat(m_fd, &info) != 0)
-        cannotOpen("fstat");
-    if (info.st_nlink == 0) {
-        errno = ENOENT;
-        cannotOpen("removed since it was measured");
+    if ((folders ? folders->stat(name, &info) : ::stat(name.constData(), &info)) != 0)
+        cannotOpen("stat");
+    if (FileIdentity::of(info) != m_identity) {
+        errno = ESTALE;
+        cannotOpen("no longer the file measured");
     }
     return info.st_size;
 }

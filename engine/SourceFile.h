@@ -12,8 +12,8 @@ class FolderLookup;
 // identity and size; only a regular file is opened (SystemCalls::
 // openRegular), so a FIFO or a device is refused without waking whoever
 // waits at its other end. Beyond the descriptor allowance a source is closed
-// again at once ("let go"); its copy opens it again, and only if the path
-// still leads to the file measured.
+// again at once ("let go"); its copy opens it again. Held or let go, it is
+// copied only while its path still leads to the file measured.
 //
 //   open(kept) ------------------------------------> held --sizeForCopy--> held --letGo--> closed
 //   open(let go) --> closed --reopen--> held --sizeForCopy--> held --letGo--> closed
@@ -48,10 +48,10 @@ public:
     void reopen(FolderLookup &folders);
 
     // As its copy starts, on a held source: its size now, the number of
-    // bytes the join copies from it. Throws "Cannot open file %1" when the
-    // file has lost its name since the sizing pass (a removed source is not
-    // copied).
-    qint64 sizeForCopy();
+    // bytes the join copies from it. Throws "Cannot open file %1" when its
+    // path no longer leads to the file measured: removed, renamed away or
+    // replaced. Looks the path up from `folders` when given.
+    qint64 sizeForCopy(FolderLookup *folders = nullptr);
 
     // Closes the descriptor, keeping what was found out about the file.
     void letGo() noexcept;

@@ -179,6 +179,11 @@ enum class Interference { AnotherRunLocksIt, ReplacedByAnotherFile };
 
 enum class Obstacle { WriterLock, NoPermission, WriteLease };
 
+// How a source's path comes to lead elsewhere between the passes.
+// RenamedAway: moved aside and another file put at its path, as log
+// rotation does.
+enum class PathChange { None, Replaced, Removed, RenamedAway };
+
 // Another process holding a write lease on a file, as a program that means
 // to rewrite it does: whoever opens the file waits for the holder to let it
 // go, or, not waiting, is refused.
@@ -229,6 +234,7 @@ Q_DECLARE_METATYPE(FifoPartner::Role)
 Q_DECLARE_METATYPE(FifoSwap)
 Q_DECLARE_METATYPE(Interference)
 Q_DECLARE_METATYPE(Obstacle)
+Q_DECLARE_METATYPE(PathChange)
 
 class JoinPathsTest final : public QObject
 {
@@ -423,20 +429,22 @@ void JoinPathsTest::cleanUpLeavesWhatIsNotItsOwn()
 
 void JoinPathsTest::sourcesBeyondTheDescriptorLimitAreReopened_data()
 {
-    QTest::addColumn<int>("changed");
-    QTest::addColumn<QString>("error");
+    QTest::addColumn<int>("index");
+    QTest::addColumn<PathChange>("change");
 
-    QTest::newRow("none changes") << -1 << QString();
-    QTest::newRow("a kept source is replaced between the passes") << 3 << u"Cannot open file "_s;
-    QTest::newRow("a reopened source is replaced between the passes") << 350 << u"Cannot open file "_s;
-    QTest::newRow("a reopened source is removed between the passes") << -350 << u"Cannot open file "_s;
+    QTest::newRow("none changes") << 0 << PathChange::None;
+    QTest::newRow("a kept source is replaced between the passes") << 3 << PathChange::Replaced;
+    QTest::newRow("a reopened source is replaced between the passes") << 350 << PathChange::Replaced;
+    QTest::newRow("a reopened source is removed between the passes") << 350 << PathChange::Removed;
+    QTest::newRow("a kept source is renamed away, another put at its path") << 3 << PathChange::RenamedAway;
+    QTest::newRow("a reopened source is renamed away, another put at its path") << 350 << PathChange::RenamedAway;
 }
 
 void JoinPathsTest::sourcesBeyondTheDescriptorLimitAreReopened()
 {
     SKIP_JOINS_IN_A_CHILD_UNDER_TSAN();
-    QFETCH(int, changed);
-    QFETCH(QString, error);
+    QFETCH(int, index);
+    QFETCH(PathChange, change);
 
     // More sources than the run may keep open under a hard limit of 400.
     constexpr int kSources = 400;
@@ -450,19 +458,26 @@ void JoinPathsTest::sourcesBeyondTheDescriptorLimitAreReopened()
     }
     // A source is copied only while its path still names the file that was
     // checked, whether its descriptor was kept or it is opened again.
-    const int index = changed < 0 ? -changed : changed;
-    if (changed != -1)
-        error += sources.at(index);
+    const QString error = change == PathChange::None ? QString() : u"Cannot open file "_s + sources.at(index);
     RecordingObserver observer;
     observer.onReport = [&](const JoinReport &report) {
-        if (report.kind != JoinReport::Kind::TotalMeasured || changed == -1)
+        if (report.kind != JoinReport::Kind::TotalMeasured)
             return;
         const QByteArray name = encoded(sources.at(index));
-        if (changed > 0) {
-            const QString other = TestFiles::write(m_dir->path(), u"other"_s, "replacement");
-            QVERIFY(::rename(encoded(other).constData(), name.constData()) == 0);
-        } else {
+        const QByteArray other = encoded(TestFiles::write(m_dir->path(), u"other"_s, "replacement"));
+        switch (change) {
+        case PathChange::None:
+            break;
+        case PathChange::Replaced:
+            QVERIFY(::rename(other.constData(), name.constData()) == 0);
+            break;
+        case PathChange::Removed:
             QVERIFY(::unlink(name.constData()) == 0);
+            break;
+        case PathChange::RenamedAway:
+            QVERIFY(::rename(name.constData(), (name + ".1").constData()) == 0);
+            QVERIFY(::rename(other.constData(), name.constData()) == 0);
+            break;
         }
     };
 

@@ -77,7 +77,9 @@ QList<qint64> sizesOf(const QList<QByteArray> &contents)
     return sizes;
 }
 
-enum class Change { Grow, Shrink, Remove };
+// RenameAway: moved aside and another file put at its path, as log rotation
+// and `mv a a.bak; cp new a` do.
+enum class Change { Grow, Shrink, Remove, RenameAway };
 
 } // namespace
 
@@ -213,11 +215,13 @@ void JoinRunTest::sourceChangesBetweenThePasses_data()
     QTest::newRow("middle of three removed")
         << QList<qint64> {300000, 200000, 100000} << 1 << Change::Remove << qint64 {0};
     QTest::newRow("removed after an empty source") << QList<qint64> {0, 200000} << 1 << Change::Remove << qint64 {0};
+    QTest::newRow("first of two renamed away, another put at its path") << two << 0 << Change::RenameAway << qint64 {0};
     // Far into a list of small sources, read ahead of their writing.
     const QList<qint64> small(400, 1500);
     QTest::newRow("small source removed far into the list") << small << 300 << Change::Remove << qint64 {0};
     QTest::newRow("small source grown large far into the list") << small << 300 << Change::Grow << qint64 {300000};
     QTest::newRow("small source shrunk far into the list") << small << 300 << Change::Shrink << qint64 {10};
+    QTest::newRow("small source renamed away far into the list") << small << 300 << Change::RenameAway << qint64 {0};
 }
 
 void JoinRunTest::sourceChangesBetweenThePasses()
@@ -243,7 +247,7 @@ void JoinRunTest::sourceChangesBetweenThePasses()
     QList<QByteArray> copied;
     QString expectedError = kNoError;
     for (qsizetype i = 0; i < contents.size(); ++i) {
-        if (i == changed && change == Change::Remove) {
+        if (i == changed && (change == Change::Remove || change == Change::RenameAway)) {
             expectedError = u"Cannot open file "_s + target;
             break;
         }
@@ -270,6 +274,10 @@ void JoinRunTest::sourceChangesBetweenThePasses()
             break;
         case Change::Remove:
             changedInTime = file.remove();
+            break;
+        case Change::RenameAway:
+            changedInTime = file.rename(target + u".1"_s)
+                && TestFiles::write(m_dir->path(), QFileInfo(target).fileName(), "new") == target;
             break;
         }
     });
