@@ -277,12 +277,6 @@ void TForm1::SfogliaClick()
     Commands::SfogliaClick(*this, *this, m_run->desktop());
 }
 
-void TForm1::Controlla(const QStringList *sources, const QString &destination)
-{
-    const RunOnDesktop::Scope run(*m_run);
-    Commands::Controlla(*this, sources, destination);
-}
-
 void TForm1::VaiClick()
 {
     const RunOnDesktop::Scope run(*m_run);

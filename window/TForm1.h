@@ -48,7 +48,6 @@ public:
     void SuClick();
     void GiuClick();
     void SfogliaClick();
-    void Controlla(const QStringList *sources, const QString &destination);
     void VaiClick();
     void ListaFilesDragDrop(const QList<QUrl> &dropped);
     // Puts the set of the entry the list's context menu was opened on in
