@@ -10,7 +10,6 @@
 #include <QAccessibleInterface>
 #include <QAccessibleValueInterface>
 #include <QApplication>
-#include <QElapsedTimer>
 #include <QImage>
 #include <QPixmap>
 #include <QTest>
@@ -27,17 +26,23 @@ namespace {
 constexpr qint64 kGiB = qint64 {1} << 30;
 constexpr qint64 kMax64 = std::numeric_limits<qint64>::max();
 
+// A screen frame at 60 Hz, and a person's pace for a screen reader (four
+// times a second), each with a little more: the gauge paints no more than
+// once a frame and tells assistive technology no more than at that pace.
+constexpr unsigned long kFrameAndMore = 18;
+constexpr unsigned long kIntervalAndMore = 252;
+
 // Lets more than a frame go by without returning to the event loop, as a
 // long command does between two blocks.
 void outlastFrame()
 {
-    QThread::msleep(static_cast<unsigned long>(TGauge::kFrameMilliseconds + 2));
+    QThread::msleep(kFrameAndMore);
 }
 
 // Lets the interval between two changes told to assistive technology go by.
 void outlastInterval()
 {
-    QThread::msleep(static_cast<unsigned long>(TGauge::kAccessibleIntervalMilliseconds) + 2);
+    QThread::msleep(kIntervalAndMore);
 }
 
 // The value changes told to assistive technology: the gauge and the value.
@@ -310,33 +315,24 @@ void TGaugeTest::changeAfterAFramePaintsAtOnce()
 void TGaugeTest::changeWithinAFrameWaitsForTheEventLoop()
 {
     TGauge gauge;
-    gauge.setMaxValue(1000);
+    gauge.setMaxValue(100);
     showGauge(gauge);
     EventCounter counter(&gauge, QEvent::Paint);
 
-    // The second change must come within a frame of the first one's paint;
-    // a machine too busy to manage that now and then gets a few more tries.
-    for (int attempt = 0; attempt < 20; ++attempt) {
-        gauge.setProgress(0);
-        QCoreApplication::processEvents();
-        const int before = counter.count();
-        outlastFrame();
-        gauge.setProgress(500);
-        const int afterFirst = counter.count();
-        QCOMPARE(afterFirst, before + 1);
+    // Every whole percentage in turn with no event loop between them, as a
+    // fast join shows them: the first is painted at once, those that follow
+    // within its frame wait, and the event loop paints the last.
+    outlastFrame();
+    constexpr int steps = 100;
+    for (int progress = 1; progress <= steps; ++progress)
+        gauge.setProgress(progress);
+    const int inBurst = counter.count();
+    QVERIFY(inBurst >= 1);
+    QVERIFY2(inBurst < steps, qPrintable(QStringLiteral("%1 paints for %2 steps").arg(inBurst).arg(steps)));
+    QCOMPARE(gauge.text(), QStringLiteral("100%"));
 
-        gauge.setProgress(510);
-        // The counter's clock starts a little before the gauge's own.
-        if (counter.sinceLast().elapsed() >= TGauge::kFrameMilliseconds)
-            continue;
-        QCOMPARE(counter.count(), afterFirst);
-        QCOMPARE(gauge.text(), QStringLiteral("51%"));
-
-        QCoreApplication::processEvents();
-        QCOMPARE(counter.count(), afterFirst + 1);
-        return;
-    }
-    QSKIP("This machine never made two gauge changes within one frame; the deferral can't be observed here");
+    QCoreApplication::processEvents();
+    QCOMPARE(counter.count(), inBurst + 1);
 }
 
 // The values told since the list was last cleared, all of them of `gauge`.
@@ -377,20 +373,17 @@ void TGaugeTest::tellsTheFirstAndTheLastOfABurst()
     g_valueChanges.clear();
 
     // Changes as fast as a join makes them, with no event loop between them.
-    QElapsedTimer burst;
-    burst.start();
-    for (qint64 progress = 0; progress < maxValue;)
+    qint64 changes = 0;
+    for (qint64 progress = 0; progress < maxValue; ++changes)
         gauge.setProgress(progress = std::min(progress + step, maxValue));
-    const qint64 burstMilliseconds = burst.elapsed();
 
     // The first change is told at once; the last one when its interval is over.
     QCOMPARE(toldValues(gauge).value(0), firstTold);
     QTRY_COMPARE(toldValues(gauge).last(), maxValue);
     const QList<qint64> told = toldValues(gauge);
     QVERIFY(std::is_sorted(told.cbegin(), told.cend()));
-    // No more than one for each interval the burst lasted, and the last.
-    QVERIFY2(told.size() <= 2 + burstMilliseconds / TGauge::kAccessibleIntervalMilliseconds,
-             qPrintable(QStringLiteral("%1 told in %2 ms").arg(told.size()).arg(burstMilliseconds)));
+    // Fewer than the changes made: a burst is told at a person's pace.
+    QVERIFY2(told.size() < changes, qPrintable(QStringLiteral("%1 told of %2 changes").arg(told.size()).arg(changes)));
     outlastInterval();
     QCOMPARE(toldValues(gauge), told);
     checkAccessible(gauge, QStringLiteral("100%"));

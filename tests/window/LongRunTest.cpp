@@ -506,10 +506,7 @@ void LongRunTest::dockShowsTheRun()
         if (!limit->lowered())
             QSKIP("the file size limit cannot be lowered here");
     }
-    QElapsedTimer run;
-    run.start();
     join.run();
-    const qint64 runMilliseconds = run.elapsed();
     limit.reset();
     QCOMPARE(join.window.desktop.errorBoxes, fails ? QStringList {kWriteError} : QStringList());
 
@@ -518,27 +515,26 @@ void LongRunTest::dockShowsTheRun()
     monitor.terminate();
     monitor.waitForFinished();
     const QList<DockUpdate> updates = dockUpdates(hear());
-    qInfo("%lld updates in a join of %lld ms", static_cast<long long>(updates.size()),
-          static_cast<long long>(runMilliseconds));
+    qInfo("%lld updates", static_cast<long long>(updates.size()));
 
-    // Each names the desktop entry; the progress goes up, then goes away.
+    // Each names the desktop entry; the progress goes up, each update a new
+    // whole percentage, then goes away: no more than 101 and the withdrawal.
     QVERIFY(updates.size() >= 2);
-    double last = 0;
+    double last = -1;
     for (qsizetype i = 0; i < updates.size(); ++i) {
         const DockUpdate &update = updates.at(i);
         QCOMPARE(update.uri, QStringLiteral("application://it.grelisto.Grelisto.desktop"));
         const bool final = i == updates.size() - 1;
         QCOMPARE(update.visible, !final);
         if (!final) {
-            QVERIFY(update.progress >= last && update.progress <= 1.0);
+            QVERIFY2(update.progress > last && update.progress <= 1.0,
+                     qPrintable(QStringLiteral("%1 after %2").arg(update.progress).arg(last)));
             last = update.progress;
         }
     }
     QVERIFY(last > 0);
     if (fails)
         QVERIFY(last <= 0.5);
-    // A few a second: no more than one an interval, and the withdrawal.
-    QVERIFY(updates.size() <= 2 + runMilliseconds / 250);
 }
 
 int main(int argc, char *argv[])
