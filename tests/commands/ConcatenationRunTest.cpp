@@ -7,16 +7,20 @@
 #include "ConcatenationRun.h"
 #include "ChildRun.h"
 #include "CommandErrors.h"
+#include "CommandRun.h"
 #include "FakeForm.h"
 #include "JoinConstants.h"
-#include "JoinProgress.h"
 #include "TestFiles.h"
+#include "TestStick.h"
 
-#include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <chrono>
+#include <condition_variable>
+#include <mutex>
 #include <new>
+#include <stop_token>
 #include <thread>
 
 using namespace Qt::Literals::StringLiterals;
@@ -56,43 +60,76 @@ private Q_SLOTS:
 
 void ConcatenationRunTest::vaiJoinsOnAThreadOfItsOwn()
 {
+    SKIP_JOINS_IN_A_CHILD_UNDER_TSAN();
     QTemporaryDir dir;
     QVERIFY2(dir.isValid(), qPrintable(dir.errorString()));
-    // A byte, a source of several blocks, an empty one, and the first again.
-    const QStringList paths = TestFiles::numberedSources(dir.path(), {1, 3 * kMiB + 5, 0});
-    const QStringList entries = {paths.at(0), paths.at(1), paths.at(2), paths.at(0)};
-    QByteArray expected;
-    for (const QString &entry : entries)
-        expected += TestFiles::read(entry);
-    const auto total = qint64 {expected.size()};
+    const auto kind = TestStick::Kind::Fuse2fs;
 
-    FakeForm form;
-    form.entries = entries;
-    form.destination = dir.filePath(u"out.bin"_s);
-    leaveEarlierRunOnScreen(form);
+    // The sources on a stick that stops answering as the join starts: the
+    // join waits for it, and the window's thread handles its own events
+    // meanwhile, which it could not do with the join on it.
+    const ChildReport report = inChild([&] {
+        TestStick stick(kind, dir.path());
+        const QString refused = stick.mountInOwnNamespace();
+        if (!refused.isEmpty())
+            return skipped(refused);
+        // A byte, a source of several blocks, an empty one, and the first again.
+        const QStringList paths = TestFiles::numberedSources(stick.root(), {1, 3 * kMiB + 5, 0});
+        const QStringList entries = {paths.at(0), paths.at(1), paths.at(2), paths.at(0)};
+        QByteArray expected;
+        for (const QString &entry : entries)
+            expected += TestFiles::read(entry);
 
-    // Every block is told on the join's thread, never on the window's.
-    const std::thread::id windowThread = std::this_thread::get_id();
-    int blocks = 0;
-    int blocksOnTheWindowThread = 0;
-    JoinProgress::setReportHookForTests([&] {
-        ++blocks;
-        blocksOnTheWindowThread += std::this_thread::get_id() == windowThread ? 1 : 0;
+        FakeForm form;
+        form.entries = entries;
+        form.destination = dir.filePath(u"out.bin"_s);
+        leaveEarlierRunOnScreen(form);
+
+        QString stillLog = u"(not handled during the run)"_s;
+        QMetaObject::invokeMethod(
+            QCoreApplication::instance(),
+            [&] {
+                stillLog = form.log.join(u'|');
+                static_cast<void>(stick.resume());
+            },
+            Qt::QueuedConnection);
+        const QString held = stick.pause();
+        if (!held.isEmpty())
+            return skipped(held);
+        // A join on this thread would wait for the stick for ever: it is let
+        // go after a while, for the test to fail rather than hang.
+        std::mutex mutex;
+        std::condition_variable_any never;
+        const std::jthread patience([&](const std::stop_token &stop) {
+            std::unique_lock lock(mutex);
+            static_cast<void>(never.wait_for(lock, stop, std::chrono::seconds(30), [] { return false; }));
+            static_cast<void>(stick.resume());
+        });
+
+        ChildReport result = runVai(form);
+        result.texts[u"while the stick was still"_s] = stillLog;
+        result.texts[u"visible"_s] = visibleState(form);
+        result.texts[u"log"_s] = form.log.join(u'|');
+        result.numbers[u"joined"_s] = TestFiles::read(form.destination) == expected ? 1 : 0;
+        result.numbers[u"total"_s] = expected.size();
+        return result;
     });
-    const auto noHook = qScopeGuard([] { JoinProgress::setReportHookForTests({}); });
+    if (!report.skipReason.isEmpty())
+        QSKIP(qPrintable(TestStick::nameOf(kind) + u" can't be had here: "_s + report.skipReason));
 
-    QCOMPARE(errorOf([&] { Commands::VaiClick(form, form, form.desktop); }), kNoError);
-
-    QVERIFY(blocks > 0);
-    QCOMPARE(blocksOnTheWindowThread, 0);
-    QVERIFY(TestFiles::read(form.destination) == expected);
+    QCOMPARE(report.error, kNoError);
+    // The window's thread went on while the join waited, before anything
+    // was written or acknowledged.
+    QCOMPARE(report.texts.value(u"while the stick was still"_s), QString());
+    QCOMPARE(report.numbers.value(u"joined"_s), qint64 {1});
     // The gauges where the last source and the whole run ended; working
     // while bytes moved, then the acknowledgement.
-    QCOMPARE(visibleState(form),
-             u"current 1/1 100%, total %1/%1 100%, status \"%2\", beeps 1, boxes 1"_s.arg(total).arg(kDone));
+    QCOMPARE(
+        report.texts.value(u"visible"_s),
+        u"current 1/1 100%, total %1/%1 100%, status \"%2\", beeps 1, boxes 1"_s.arg(report.numbers.value(u"total"_s))
+            .arg(kDone));
     const QStringList log = {u"status: "_s + kWorking, u"beep"_s, u"status: "_s + kDone, u"message: "_s + kDone};
-    QCOMPARE(form.log, log);
-    QVERIFY(form.desktop.errorBoxes.isEmpty());
+    QCOMPARE(report.texts.value(u"log"_s), log.join(u'|'));
 }
 
 void ConcatenationRunTest::failureWhileWatchingWaitsForTheJoin()

@@ -145,6 +145,8 @@ TestStick::TestStick(Kind kind, const QString &folder)
 
 TestStick::~TestStick()
 {
+    // A driver held still would never answer the unmount.
+    resume();
     if (m_mounted) {
         const QByteArray point = QFile::encodeName(m_mountPoint);
         if (::umount2(point.constData(), 0) != 0)
@@ -432,6 +434,23 @@ QString TestStick::abortFuseConnection()
     QString why = abort.errorString();
     ::umount2(QFile::encodeName(control).constData(), MNT_DETACH);
     return aborted ? QString() : QStringLiteral("aborting the FUSE connection: ") + why;
+}
+
+QString TestStick::pause()
+{
+    if (!isFuse(m_kind) || m_driver <= 0)
+        return QStringLiteral("no driver to hold still");
+    if (::kill(m_driver, SIGSTOP) != 0)
+        return systemError("kill(SIGSTOP)");
+    m_paused = true;
+    return {};
+}
+
+QString TestStick::resume()
+{
+    if (!m_paused.exchange(false))
+        return {};
+    return ::kill(m_driver, SIGCONT) == 0 ? QString() : systemError("kill(SIGCONT)");
 }
 
 QString TestStick::killDriver()

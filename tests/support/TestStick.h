@@ -2,6 +2,8 @@
 
 #include <QString>
 
+#include <atomic>
+
 #include <sys/types.h>
 
 // A stick for the join's tests: a small disk image made in a test's folder
@@ -49,6 +51,13 @@ public:
     // Ends a FUSE stick's driver with SIGKILL, as a crash would.
     QString killDriver();
 
+    // Holds a FUSE stick's driver still, as a device that stops answering
+    // for a while: whatever touches the stick meanwhile waits, until
+    // resume(). Going away, the stick resumes its driver first. Empty on
+    // success, else why not. Safe from any thread.
+    QString pause();
+    QString resume();
+
 private:
     QString makeImage();
     QString attachLoopDevice();
@@ -68,4 +77,5 @@ private:
     pid_t m_keeper = -1;
     int m_keeperPipe = -1;
     bool m_mounted = false;
+    std::atomic<bool> m_paused = false;
 };
