@@ -12,19 +12,27 @@
 #include <utility>
 
 #include <linux/magic.h>
+#include <sys/stat.h>
 #include <sys/vfs.h>
 #include <unistd.h>
 
 namespace {
 
 // Whether copy_file_range may share the source's extents with the
-// destination there, rather than copy the bytes.
-bool sharesExtents(int destination)
+// destination's file system, rather than copy the bytes.
+bool mayShareExtents(int destination)
 {
     struct statfs info = {};
     if (::fstatfs(destination, &info) != 0)
         return false;
     return info.f_type == BTRFS_SUPER_MAGIC || info.f_type == XFS_SUPER_MAGIC;
+}
+
+bool onOneDevice(int source, int destination)
+{
+    struct stat from = {};
+    struct stat to = {};
+    return ::fstat(source, &from) == 0 && ::fstat(destination, &to) == 0 && from.st_dev == to.st_dev;
 }
 
 } // namespace
@@ -166,9 +174,11 @@ std::optional<QString> JoinVerifier::verdict(qsizetype piece)
 BlockCopy::Outcome JoinVerifier::copy(qsizetype piece, SourceFile &source, DestinationFile &destination, qint64 count,
                                       BlockCopy &blocks)
 {
-    if (!m_kernelCopies)
-        m_kernelCopies = sharesExtents(destination.descriptor());
-    if (*m_kernelCopies)
+    if (!m_mayShareExtents)
+        m_mayShareExtents = mayShareExtents(destination.descriptor());
+    // Elsewhere the kernel would copy the bytes, and reading them again for
+    // the hash would cost a second pass.
+    if (*m_mayShareExtents && onOneDevice(source.descriptor(), destination.descriptor()))
         return copyThenRead(piece, source, destination, count, blocks);
     BlockCopy::Outcome outcome = readAndWrite(piece, source.descriptor(), destination.descriptor(), count);
     if (outcome.fault != BlockCopy::Outcome::Fault::None) {

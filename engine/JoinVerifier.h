@@ -24,8 +24,9 @@ class SourceFile;
 // covers is handed here on its way to the destination, in list order, and
 // hashed once. A large source is read into buffers of ours, hashed and
 // written from them; where the destination's file system may share the
-// source's extents instead of copying them (btrfs, xfs), the kernel copies
-// and the source is read once, for the hash alone. A small one is hashed
+// source's extents instead of copying them (btrfs, xfs, the source on the
+// same device), the kernel copies and the source is read once, for the
+// hash alone. A small one is hashed
 // where it was gathered, before it is written.
 //
 // The hasher thread. Where a check is of a kind slower than the copy (MD5
@@ -113,7 +114,8 @@ private:
     const QStringList &m_sources;
     const QString m_destination;
     JoinObserver &m_observer;
-    std::optional<bool> m_kernelCopies;
+    // Whether the destination's file system may share a source's extents.
+    std::optional<bool> m_mayShareExtents;
 
     std::vector<Buffer> m_buffers;
     size_t m_nextBuffer = 0;
