@@ -5,6 +5,7 @@
 
 #include "CommandErrors.h"
 #include "Join.h"
+#include "JoinProgress.h"
 #include "RecordingObserver.h"
 #include "TestFiles.h"
 
@@ -64,6 +65,41 @@ QByteArray damaged(QByteArray bytes)
     bytes[bytes.size() / 2] = static_cast<char>(bytes.at(bytes.size() / 2) ^ 0x20);
     return bytes;
 }
+
+// Tells a recording and a JoinProgress alike: what the test reads and what
+// the window would.
+class BothObservers final : public JoinObserver
+{
+public:
+    void totalMeasured(qint64 total) override
+    {
+        recording.totalMeasured(total);
+        progress.totalMeasured(total);
+    }
+    void sourceStarted(qint64 size) override
+    {
+        recording.sourceStarted(size);
+        progress.sourceStarted(size);
+    }
+    void bytesCopied(qint64 bytes) override
+    {
+        recording.bytesCopied(bytes);
+        progress.bytesCopied(bytes);
+    }
+    void waitingForDevice() override
+    {
+        recording.waitingForDevice();
+        progress.waitingForDevice();
+    }
+    void checked(qsizetype piece, bool matched) override
+    {
+        recording.checked(piece, matched);
+        progress.checked(piece, matched);
+    }
+
+    RecordingObserver recording;
+    JoinProgress progress;
+};
 
 } // namespace
 
@@ -205,14 +241,29 @@ void JoinVerificationTest::verification()
         }
     }
 
-    RecordingObserver observer;
-    QCOMPARE(errorOf([&] { joinFiles(sources, destination, observer, checks); }), message);
+    BothObservers observers;
+    const RecordingObserver &observer = observers.recording;
+    QCOMPARE(errorOf([&] { joinFiles(sources, destination, observers, checks); }), message);
     const QByteArray written = TestFiles::read(destination);
     QCOMPARE(written.size(), expected.size());
     QVERIFY(written == expected);
     QCOMPARE(observer.checks(), expectedChecks);
     QCOMPARE(observer.sourceSizes().size(), sourcesStarted);
     QCOMPARE(observer.orderFaults(), QStringList());
+
+    // What the window would read of the same verdicts.
+    QList<qsizetype> piecesMatched;
+    std::optional<qsizetype> mismatched;
+    for (const JoinReport &told : std::as_const(expectedChecks)) {
+        if (!told.matched)
+            mismatched = told.value;
+        else if (told.value >= 0)
+            piecesMatched.append(told.value);
+    }
+    const JoinProgress::Snapshot seen = observers.progress.snapshot();
+    QCOMPARE(seen.piecesMatched, piecesMatched);
+    QCOMPARE(seen.mismatched, mismatched);
+    QCOMPARE(seen.wholeMatched, checks.whole && !wholeDiffers && message == kNoError);
 }
 
 QTEST_GUILESS_MAIN(JoinVerificationTest)
