@@ -10,6 +10,13 @@ namespace {
 // rather than the list once a key.
 constexpr qsizetype kMostStaleKeys = 16;
 
+// What follows the last "/": a name shown in a sentence, found without a
+// look at the file system.
+QString fileNameOf(const QString &path)
+{
+    return path.mid(path.lastIndexOf(u'/') + 1);
+}
+
 bool byRow(const NumberedParts::Hint &a, const NumberedParts::Hint &b)
 {
     return a.index < b.index;
@@ -34,9 +41,15 @@ void ListSets::setLooker(FileLooker *looker)
     if (looker == m_looker)
         return;
     disconnect(m_looked);
+    disconnect(m_planned);
     m_looker = looker;
-    if (looker)
+    m_planAsked = false;
+    if (looker) {
         m_looked = connect(looker, &FileLooker::looked, this, &ListSets::takeFacts);
+        m_planned = connect(looker, &FileLooker::planned, this, &ListSets::takePlan);
+        if (!m_texts.isEmpty())
+            planStale();
+    }
     // What the last looker did not answer is asked again when a set needs it.
     if (!m_asked.isEmpty()) {
         m_asked.clear();
@@ -76,6 +89,117 @@ void ListSets::takeFacts(const QList<FileFact> &facts)
         m_sizes.insert(fact.path, fact.size);
         hintsStale(NumberedParts::partOf(fact.path).key);
     }
+}
+
+// One plan at a time: edits made while one is made ask for another once it
+// has come.
+void ListSets::planStale()
+{
+    m_planStale = true;
+    if (!m_looker || m_planAsked)
+        return;
+    m_planStale = false;
+    m_planAsked = true;
+    // Sent once the command's edits are over, not once an edit.
+    QMetaObject::invokeMethod(
+        this,
+        [this] {
+            if (m_looker)
+                m_looker->askPlan(m_texts);
+            else
+                m_planAsked = false;
+        },
+        Qt::QueuedConnection);
+}
+
+void ListSets::takePlan(const QStringList &paths, const Checksums::Plan &plan)
+{
+    m_planAsked = false;
+    if (m_planStale) {
+        planStale();
+        return;
+    }
+    setChecks(paths, plan);
+}
+
+void ListSets::setChecks(const QStringList &paths, const Checksums::Plan &plan)
+{
+    QHash<QString, Check> checks;
+    QHash<size_t, QString> checksumFileOfSet;
+    for (qsizetype i = 0; i < plan.pieces.size() && i < paths.size(); ++i) {
+        const std::optional<Checksums::Expected> &expected = plan.pieces.at(i);
+        if (!expected)
+            continue;
+        checks.insert(paths.at(i),
+                      {Check::State::Planned, expected->checksumFile, Checksums::nameOf(expected->algorithm)});
+        checksumFileOfSet.insert(NumberedParts::partOf(paths.at(i)).key, expected->checksumFile);
+    }
+    QList<MissingPiece> missing;
+    for (const QString &path : plan.missing)
+        missing.append({path, checksumFileOfSet.value(NumberedParts::partOf(path).key)});
+    setChecks(std::move(checks), missing);
+}
+
+void ListSets::setChecks(QHash<QString, Check> checks, const QList<MissingPiece> &missing)
+{
+    m_checks = std::move(checks);
+    m_missingTold.clear();
+    for (const MissingPiece &piece : missing) {
+        const QString anchor = missingAnchor(piece.path);
+        if (anchor.isEmpty())
+            continue;
+        m_missingTold[anchor].append(
+            QStringLiteral("Manca %1, elencato in %2").arg(fileNameOf(piece.path), fileNameOf(piece.checksumFile)));
+    }
+    checksChanged();
+}
+
+// The entry of the missing piece's set that follows it in natural order,
+// or the set's last; none when no entry of its set is listed.
+QString ListSets::missingAnchor(const QString &missing) const
+{
+    const NumberedParts::Part part = NumberedParts::partOf(missing);
+    if (part.key == 0)
+        return {};
+    int following = -1;
+    int highest = -1;
+    for (const int row : rowsOfKey(part.key)) {
+        const quint64 number = m_parts.at(row).number;
+        if (number > part.number && (following < 0 || number < m_parts.at(following).number))
+            following = row;
+        if (highest < 0 || number > m_parts.at(highest).number)
+            highest = row;
+    }
+    const int anchor = following >= 0 ? following : highest;
+    return anchor >= 0 ? m_texts.at(anchor) : QString();
+}
+
+void ListSets::markVerified(const QList<int> &rows)
+{
+    markChecks(rows, Check::State::Passed);
+}
+
+void ListSets::markFailed(const QList<int> &rows)
+{
+    markChecks(rows, Check::State::Failed);
+}
+
+void ListSets::markChecks(const QList<int> &rows, Check::State state)
+{
+    for (const int row : rows) {
+        if (row < 0 || row >= count())
+            continue;
+        const auto check = m_checks.find(m_texts.at(row));
+        if (check != m_checks.end())
+            check->state = state;
+    }
+    checksChanged();
+}
+
+void ListSets::checksChanged()
+{
+    if (!m_texts.isEmpty())
+        Q_EMIT notesChanged(0, count() - 1);
 }
 
 // Posted, not timed: the hints are then found before the paint the edit
@@ -135,6 +259,7 @@ void ListSets::append(const QStringList &texts)
             hintsStale(entry.key);
         previous = entry.key;
     }
+    planStale();
     // A file added again may have changed since it was looked at.
     if (!m_sizes.isEmpty()) {
         for (qsizetype row = first; row < m_texts.size(); ++row) {
@@ -156,6 +281,7 @@ void ListSets::removeRuns(const QList<RowRun> &runs)
     removeItemsOfRowRuns(m_hints, runs, &NumberedParts::Hint::index);
     m_allStale = true;
     hintsDue();
+    planStale();
 }
 
 void ListSets::clear()
@@ -172,6 +298,9 @@ void ListSets::clear()
     QHash<QString, qint64>().swap(m_sizes);
     QSet<QString>().swap(m_asked);
     m_toAsk.clear();
+    QHash<QString, Check>().swap(m_checks);
+    QHash<QString, QStringList>().swap(m_missingTold);
+    m_planStale = false;
 }
 
 void ListSets::hintsStale(size_t key)
@@ -403,15 +532,52 @@ const NumberedParts::Hint *ListSets::hintAt(int row) const
 
 QString ListSets::sentenceAt(int row) const
 {
-    const NumberedParts::Hint *told = hintAt(row);
-    return told ? told->sentence() : QString();
+    const QList<Note> notes = notesIn(row, row);
+    return notes.isEmpty() ? QString() : notes.constFirst().sentence;
 }
 
 QList<ListSets::Note> ListSets::notesIn(int first, int last) const
 {
     QList<Note> notes;
-    for (qsizetype i = firstHintFrom(m_hints, first); i < m_hints.size() && m_hints.at(i).index <= last; ++i)
-        notes.append({m_hints.at(i).index, Mark::Warning, m_hints.at(i).sentence()});
+    qsizetype hint = firstHintFrom(m_hints, first);
+    if (m_checks.isEmpty() && m_missingTold.isEmpty()) {
+        for (; hint < m_hints.size() && m_hints.at(hint).index <= last; ++hint)
+            notes.append({m_hints.at(hint).index, Mark::Warning, m_hints.at(hint).sentence()});
+        return notes;
+    }
+    for (int row = std::max(first, 0); row <= last && row < count(); ++row) {
+        Note note {row, Mark::CheckPlanned, QString()};
+        QStringList sentences;
+        bool marked = false;
+        const auto mark = [&](Mark of, const QString &sentence) {
+            note.mark = marked ? std::max(note.mark, of) : of;
+            marked = true;
+            sentences.append(sentence);
+        };
+        if (hint < m_hints.size() && m_hints.at(hint).index == row)
+            mark(Mark::Warning, m_hints.at(hint++).sentence());
+        for (const QString &told : m_missingTold.value(m_texts.at(row)))
+            mark(Mark::Warning, told);
+        const auto check = m_checks.constFind(m_texts.at(row));
+        if (check != m_checks.cend()) {
+            const QString file = fileNameOf(check->checksumFile);
+            switch (check->state) {
+            case Check::State::Planned:
+                mark(Mark::CheckPlanned, QStringLiteral("Sarà verificato con %1 (%2)").arg(file, check->algorithm));
+                break;
+            case Check::State::Passed:
+                mark(Mark::CheckPassed, QStringLiteral("Verificato con %1 (%2)").arg(file, check->algorithm));
+                break;
+            case Check::State::Failed:
+                mark(Mark::CheckFailed, QStringLiteral("Non corrisponde a %1 (%2)").arg(file, check->algorithm));
+                break;
+            }
+        }
+        if (marked) {
+            note.sentence = sentences.join(u'\n');
+            notes.append(note);
+        }
+    }
     return notes;
 }
 

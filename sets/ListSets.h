@@ -35,13 +35,32 @@ class ListSets final : public QObject
     Q_OBJECT
 
 public:
-    enum class Mark : quint8 { Warning };
+    // From the least pressing to the most: a row shows the most pressing
+    // of its marks, and all its sentences.
+    enum class Mark : quint8 { CheckPlanned, CheckPassed, Warning, CheckFailed };
 
     struct Note
     {
         int row = 0;
         Mark mark = Mark::Warning;
         QString sentence;
+    };
+
+    // What a checksum file says of a listed file.
+    struct Check
+    {
+        enum class State : quint8 { Planned, Passed, Failed };
+        State state = State::Planned;
+        // The checksum file's full path, and its algorithm's name ("CRC32").
+        QString checksumFile;
+        QString algorithm;
+    };
+    // A piece a checksum file lists beside listed pieces of its set, and
+    // that the list lacks.
+    struct MissingPiece
+    {
+        QString path;
+        QString checksumFile;
     };
 
     // The one-step order of a set: rows from `first` on take `texts`.
@@ -73,6 +92,16 @@ public:
     QList<Note> notesIn(int first, int last) const;
     // What is told about the entry at `row`; empty when nothing is.
     QString sentenceAt(int row) const;
+
+    // What checksum files say of the listed files, by path, and the pieces
+    // they list that the list lacks; each such piece is told on the entry
+    // of its set that follows it in natural order, or on its last.
+    void setChecks(QHash<QString, Check> checks, const QList<MissingPiece> &missing);
+    // The same from a checksum plan made for `paths`; every check planned.
+    void setChecks(const QStringList &paths, const Checksums::Plan &plan);
+    // After a run: the files of these rows matched their checksums, or not.
+    void markVerified(const QList<int> &rows);
+    void markFailed(const QList<int> &rows);
 
     // How putting the set of the entry at `row` in natural order leaves its
     // rows; nothing when the entry is of no set out of order. Every other
@@ -114,6 +143,11 @@ private:
     QList<NumberedParts::Hint> hintsOfPair(int row) const;
     void setHintsOfPair(int row, QList<NumberedParts::Hint> told);
     void takeFacts(const QList<FileFact> &facts);
+    void takePlan(const QStringList &paths, const Checksums::Plan &plan);
+    void planStale();
+    void markChecks(const QList<int> &rows, Check::State state);
+    void checksChanged();
+    QString missingAnchor(const QString &missing) const;
     qint64 sizeOf(const QString &path);
     void askForFacts();
     void hintsStale(size_t key);
@@ -144,4 +178,11 @@ private:
     QHash<QString, qint64> m_sizes;
     QSet<QString> m_asked;
     QStringList m_toAsk;
+    QMetaObject::Connection m_planned;
+    // A plan asked for and not come yet; the list changed since it was asked.
+    bool m_planAsked = false;
+    bool m_planStale = false;
+    // By path: the checks, and what is told of missing pieces on an entry.
+    QHash<QString, Check> m_checks;
+    QHash<QString, QStringList> m_missingTold;
 };

@@ -4,6 +4,7 @@
 
 #include <condition_variable>
 #include <mutex>
+#include <optional>
 #include <utility>
 
 namespace {
@@ -16,15 +17,18 @@ constexpr qsizetype kFactsABatch = 32;
 
 struct ThreadedFileLooker::Shared
 {
-    explicit Shared(Look lookAt)
+    Shared(Look lookAt, PlanLook planAt)
         : look(std::move(lookAt))
+        , plan(std::move(planAt))
     { }
 
     const Look look;
+    const PlanLook plan;
     std::mutex mutex;
     std::condition_variable wake;
     // Under `mutex`:
     QStringList waiting;
+    std::optional<QStringList> planWanted;
     // Null once the looker is gone: nothing is sent after that.
     ThreadedFileLooker *owner = nullptr;
     // The thread is inside a look.
@@ -32,12 +36,12 @@ struct ThreadedFileLooker::Shared
 };
 
 ThreadedFileLooker::ThreadedFileLooker(QObject *parent)
-    : ThreadedFileLooker(&ThreadedFileLooker::lookOnDisk, parent)
+    : ThreadedFileLooker(&ThreadedFileLooker::lookOnDisk, &ThreadedFileLooker::planOnDisk, parent)
 { }
 
-ThreadedFileLooker::ThreadedFileLooker(Look look, QObject *parent)
+ThreadedFileLooker::ThreadedFileLooker(Look look, PlanLook planLook, QObject *parent)
     : FileLooker(parent)
-    , m_shared(std::make_shared<Shared>(std::move(look)))
+    , m_shared(std::make_shared<Shared>(std::move(look), std::move(planLook)))
 {
     m_shared->owner = this;
 }
@@ -67,6 +71,20 @@ void ThreadedFileLooker::ask(const QStringList &paths)
         const std::lock_guard lock(m_shared->mutex);
         m_shared->waiting.append(paths);
     }
+    startOrWake();
+}
+
+void ThreadedFileLooker::askPlan(const QStringList &paths)
+{
+    {
+        const std::lock_guard lock(m_shared->mutex);
+        m_shared->planWanted = paths;
+    }
+    startOrWake();
+}
+
+void ThreadedFileLooker::startOrWake()
+{
     if (!m_thread.joinable())
         m_thread = std::thread(&ThreadedFileLooker::run, m_shared);
     else
@@ -77,9 +95,22 @@ void ThreadedFileLooker::run(const std::shared_ptr<Shared> &shared)
 {
     std::unique_lock lock(shared->mutex);
     for (;;) {
-        shared->wake.wait(lock, [&] { return !shared->owner || !shared->waiting.isEmpty(); });
+        shared->wake.wait(
+            lock, [&] { return !shared->owner || !shared->waiting.isEmpty() || shared->planWanted.has_value(); });
         if (!shared->owner)
             return;
+        // The sizes first: the hints wait for them, and they are quick.
+        if (shared->waiting.isEmpty()) {
+            const QStringList listed = *std::exchange(shared->planWanted, std::nullopt);
+            shared->looking = true;
+            lock.unlock();
+            const Checksums::Plan plan = shared->plan(listed);
+            lock.lock();
+            shared->looking = false;
+            if (shared->owner)
+                Q_EMIT shared->owner->planned(listed, plan);
+            continue;
+        }
         const QStringList paths = shared->waiting.mid(0, kFactsABatch);
         shared->waiting.remove(0, paths.size());
         shared->looking = true;
@@ -95,6 +126,11 @@ void ThreadedFileLooker::run(const std::shared_ptr<Shared> &shared)
         if (shared->owner)
             Q_EMIT shared->owner->looked(facts);
     }
+}
+
+Checksums::Plan ThreadedFileLooker::planOnDisk(const QStringList &paths)
+{
+    return Checksums::planFor(paths, QString());
 }
 
 FileFact ThreadedFileLooker::lookOnDisk(const QString &path)

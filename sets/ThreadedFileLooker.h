@@ -10,9 +10,12 @@
 //
 // The thread's job: take the paths asked for, in the order asked, look at
 // each (by default with one stat of the path), and send the facts back,
-// every few paths, by `looked`, which reaches the asker's thread queued. It
-// shares with that thread, under one mutex, the paths waiting and whether
-// the looker still stands; nothing else. It starts at the first question.
+// every few paths, by `looked`, which reaches the asker's thread queued;
+// then, when one is wanted, make the checksum plan of the last list asked
+// for (Checksums::planFor) and send it by `planned`. It shares with that
+// thread, under one mutex, the paths waiting, the list whose plan is
+// wanted and whether the looker still stands; nothing else. It starts at
+// the first question.
 //
 // Who ends it: the looker's destructor. When the thread is waiting for
 // paths, the destructor wakes it and joins it. When it is inside a look, on
@@ -28,21 +31,27 @@ class ThreadedFileLooker final : public FileLooker
     Q_OBJECT
 
 public:
-    // What the thread does for one path. It must not touch the looker.
+    // What the thread does for one path, and for a list's plan. Neither may
+    // touch the looker.
     using Look = std::function<FileFact(const QString &path)>;
+    using PlanLook = std::function<Checksums::Plan(const QStringList &paths)>;
 
     explicit ThreadedFileLooker(QObject *parent = nullptr);
-    explicit ThreadedFileLooker(Look look, QObject *parent = nullptr);
+    explicit ThreadedFileLooker(Look look, PlanLook planLook = &planOnDisk, QObject *parent = nullptr);
     ~ThreadedFileLooker() override;
 
     void ask(const QStringList &paths) override;
+    void askPlan(const QStringList &paths) override;
 
     // One stat of the path.
     static FileFact lookOnDisk(const QString &path);
+    // The checksum files beside the pieces; no destination yet.
+    static Checksums::Plan planOnDisk(const QStringList &paths);
 
 private:
     struct Shared;
     static void run(const std::shared_ptr<Shared> &shared);
+    void startOrWake();
 
     std::shared_ptr<Shared> m_shared;
     std::thread m_thread;

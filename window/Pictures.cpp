@@ -84,4 +84,19 @@ QIcon warningSign()
     return buttonPicture(QStringLiteral("warning"));
 }
 
+QIcon checkPlanned()
+{
+    return buttonPicture(QStringLiteral("check-planned"));
+}
+
+QIcon checkPassed()
+{
+    return buttonPicture(QStringLiteral("check-passed"));
+}
+
+QIcon checkFailed()
+{
+    return buttonPicture(QStringLiteral("check-failed"));
+}
+
 } // namespace Pictures

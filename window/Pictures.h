@@ -16,5 +16,10 @@ QIcon arrowDown();
 QIcon application();
 // Beside a list entry that something was noticed about.
 QIcon warningSign();
+// Beside a list entry a checksum covers: to be verified, verified, and
+// found not to match.
+QIcon checkPlanned();
+QIcon checkPassed();
+QIcon checkFailed();
 
 } // namespace Pictures

@@ -105,7 +105,8 @@ void TForm1::applyPictures()
     ui->Su->setIcon(Pictures::arrowUp());
     ui->Giu->setIcon(Pictures::arrowDown());
     // By ListSets::Mark.
-    ui->ListaFiles->setMarkPictures({Pictures::warningSign()});
+    ui->ListaFiles->setMarkPictures(
+        {Pictures::checkPlanned(), Pictures::checkPassed(), Pictures::warningSign(), Pictures::checkFailed()});
 }
 
 void TForm1::bindCommands()
@@ -227,6 +228,16 @@ void TForm1::setDock(DockProgress *dock)
 void TForm1::setNotifier(Notifier *notifier)
 {
     m_run->setNotifier(notifier);
+}
+
+void TForm1::markVerified(const QList<int> &rows)
+{
+    m_sets.markVerified(rows);
+}
+
+void TForm1::markFailed(const QList<int> &rows)
+{
+    m_sets.markFailed(rows);
 }
 
 void TForm1::setFileLooker(std::unique_ptr<FileLooker> looker)

@@ -69,6 +69,11 @@ public:
     // Replaces where the end of a join the person did not see is told;
     // nullptr brings back the desktop's notifications.
     void setNotifier(Notifier *notifier);
+    // After a run that verified the pieces against their checksums: the
+    // entries of these rows matched, or did not; their marks say so.
+    void markVerified(const QList<int> &rows);
+    void markFailed(const QList<int> &rows);
+
     // Replaces what looks at the listed files for the list's notes, which
     // the window then owns; nullptr brings back a looker on a thread of its
     // own, as the window starts with.

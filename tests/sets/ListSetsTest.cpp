@@ -24,6 +24,18 @@ public:
     { }
 
     void ask(const QStringList &paths) override { asked.append(paths); }
+    void askPlan(const QStringList &paths) override { planAsked.append(paths); }
+
+    // Answers the oldest plan asked for with `plan`.
+    void answerPlan(const Checksums::Plan &plan)
+    {
+        const QStringList paths = planAsked.takeFirst();
+        QMetaObject::invokeMethod(
+            this, [this, paths, plan] { Q_EMIT planned(paths, plan); }, Qt::QueuedConnection);
+        QCoreApplication::sendPostedEvents();
+    }
+
+    QList<QStringList> planAsked;
 
     // Answers every question so far, and those the answers bring, until
     // none is left.
@@ -106,6 +118,8 @@ private Q_SLOTS:
     void manyEditsLeaveTheNotesOfTheWholeList_data();
     void manyEditsLeaveTheNotesOfTheWholeList();
     void orderingTouchesOnlyTheSetsRows();
+    void checksAreToldOnTheEntriesTheyCover();
+    void aPlanIsAskedAgainForEditsMadeMeanwhile();
 };
 
 void ListSetsTest::notesWaitForTheFactsTheyNeed_data()
@@ -287,6 +301,104 @@ void ListSetsTest::orderingTouchesOnlyTheSetsRows()
              (QStringList {QStringLiteral("b.001"), QStringLiteral("note.txt"), QStringLiteral("b.002"),
                            QStringLiteral("a.part2.rar"), QStringLiteral("b.003")}));
     QCOMPARE(sets.texts(), before);
+}
+
+namespace {
+
+// "row mark sentence" for each note, from the top down.
+QStringList marksOf(const ListSets &sets)
+{
+    QStringList told;
+    for (const ListSets::Note &note : sets.notesIn(0, sets.count() - 1))
+        told.append(QStringLiteral("%1 %2 %3").arg(note.row).arg(static_cast<int>(note.mark)).arg(note.sentence));
+    return told;
+}
+
+QString marked(int row, ListSets::Mark mark, const QString &sentence)
+{
+    return QStringLiteral("%1 %2 %3").arg(row).arg(static_cast<int>(mark)).arg(sentence);
+}
+
+// A plan with a CRC32 from `checksumFile` for each of `covered` among
+// `paths`, and `missing` listed there too.
+Checksums::Plan planOf(const QStringList &paths, const QStringList &covered, const QString &checksumFile,
+                       const QStringList &missing = {})
+{
+    Checksums::Plan plan;
+    plan.pieces.resize(paths.size());
+    for (qsizetype i = 0; i < paths.size(); ++i) {
+        if (covered.contains(paths.at(i)))
+            plan.pieces[i] = Checksums::Expected {Checksums::Algorithm::Crc32, QByteArray(4, '\0'), checksumFile};
+    }
+    plan.missing = missing;
+    return plan;
+}
+
+} // namespace
+
+// Each covered entry says what it will be, or was, verified with, and
+// keeps it as it moves; a listed piece the list lacks is told on the entry
+// that follows it, with a hint of a missing piece there too.
+void ListSetsTest::checksAreToldOnTheEntriesTheyCover()
+{
+    using Mark = ListSets::Mark;
+    const QString sfv = QStringLiteral("/dati/film.sfv");
+    const QStringList paths {QStringLiteral("/dati/film.001"), QStringLiteral("/dati/film.002"),
+                             QStringLiteral("/dati/film.004"), QStringLiteral("/dati/note.txt")};
+    ListSets sets;
+    sets.append(paths);
+    sets.refreshHints();
+    sets.setChecks(paths,
+                   planOf(paths, {paths.at(0), paths.at(1), paths.at(2)}, sfv, {QStringLiteral("/dati/film.003")}));
+    const QString willVerify = QStringLiteral("Sarà verificato con film.sfv (CRC32)");
+    QCOMPARE(marksOf(sets),
+             (QStringList {marked(0, Mark::CheckPlanned, willVerify), marked(1, Mark::CheckPlanned, willVerify),
+                           marked(2, Mark::Warning,
+                                  QStringLiteral("Prima di questa manca la parte 003 della serie.\n"
+                                                 "Manca film.003, elencato in film.sfv\n")
+                                      + willVerify)}));
+
+    sets.markVerified({0});
+    sets.markFailed({1});
+    // Sposta su of the second entry.
+    sets.setText(0, paths.at(1));
+    sets.setText(1, paths.at(0));
+    QCOMPARE(marksOf(sets).mid(0, 2),
+             (QStringList {marked(0, Mark::CheckFailed,
+                                  QStringLiteral("Questa parte è fuori ordine rispetto alle "
+                                                 "altre della serie.\nNon corrisponde a "
+                                                 "film.sfv (CRC32)")),
+                           marked(1, Mark::CheckPassed, QStringLiteral("Verificato con film.sfv (CRC32)"))}));
+}
+
+// The plan goes out once a command's edits are over, one at a time; edits
+// made while it is made ask for another, and only that one is shown.
+void ListSetsTest::aPlanIsAskedAgainForEditsMadeMeanwhile()
+{
+    AnsweringLooker looker({});
+    ListSets sets;
+    sets.setLooker(&looker);
+    const QStringList first {QStringLiteral("/dati/film.001"), QStringLiteral("/dati/film.002")};
+    sets.append(first);
+    QCOMPARE(looker.planAsked.size(), 0);
+    QCoreApplication::sendPostedEvents();
+    QCOMPARE(looker.planAsked, QList<QStringList> {first});
+
+    const QString third = QStringLiteral("/dati/film.003");
+    sets.append({third});
+    sets.removeRuns({{0, 0}});
+    QCoreApplication::sendPostedEvents();
+    QCOMPARE(looker.planAsked.size(), 1);
+    looker.answerPlan(planOf(first, first, QStringLiteral("/dati/vecchio.sfv")));
+    QCOMPARE(marksOf(sets), QStringList());
+    QCoreApplication::sendPostedEvents();
+    const QStringList now = sets.texts();
+    QCOMPARE(looker.planAsked, QList<QStringList> {now});
+    looker.answerPlan(planOf(now, now, QStringLiteral("/dati/film.sfv")));
+    const QString willVerify = QStringLiteral("Sarà verificato con film.sfv (CRC32)");
+    QCOMPARE(marksOf(sets),
+             (QStringList {marked(0, ListSets::Mark::CheckPlanned, willVerify),
+                           marked(1, ListSets::Mark::CheckPlanned, willVerify)}));
 }
 
 QTEST_GUILESS_MAIN(ListSetsTest)

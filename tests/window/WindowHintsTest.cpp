@@ -16,6 +16,7 @@
 #include <QFile>
 #include <QHelpEvent>
 #include <QIcon>
+#include <QImage>
 #include <QItemSelectionModel>
 #include <QMenu>
 #include <QPushButton>
@@ -51,6 +52,7 @@ private Q_SLOTS:
     void aSmallInfoPartIsTold();
     void aStalledLookHoldsUpNeitherTheWindowNorItsOtherHints();
     void closingDuringAStalledLookDoesNotWaitForIt();
+    void checksumsAreMarkedBesideThePiecesTheyCover();
     void orderingPutsOneSetInOrderInItsRows();
     void noOrderingIsOfferedWhereNothingIsOutOfOrder_data();
     void noOrderingIsOfferedWhereNothingIsOutOfOrder();
@@ -340,6 +342,44 @@ void WindowHintsTest::closingDuringAStalledLookDoesNotWaitForIt()
     gate->openIt();
     gate.reset();
     QTRY_VERIFY(held.expired());
+}
+
+// A .sfv beside the pieces: each piece it covers carries a mark of its own,
+// not the warning sign, and says what it will be verified with; after a
+// run, what came of it.
+void WindowHintsTest::checksumsAreMarkedBesideThePiecesTheyCover()
+{
+    const QStringList pieces
+        = files({QStringLiteral("film.001"), QStringLiteral("film.002"), QStringLiteral("film.004")});
+    QFile sfv(m_folder->filePath(QStringLiteral("film.sfv")));
+    QVERIFY(sfv.open(QIODevice::WriteOnly));
+    sfv.write("film.001 00000001\nfilm.002 00000002\nfilm.003 00000003\nfilm.004 00000004\n");
+    sfv.close();
+    m_window->addFiles(pieces);
+    QVERIFY(m_window->showExposed());
+    const QString willVerify = QStringLiteral("Sarà verificato con film.sfv (CRC32)");
+    const QString missing3 = QStringLiteral("Prima di questa manca la parte 003 della serie.");
+    QTRY_COMPARE(hints(),
+                 (QStringList {QStringLiteral("0 ") + willVerify, QStringLiteral("1 ") + willVerify,
+                               QStringLiteral("2 ") + missing3
+                                   + QStringLiteral("\nManca film.003, elencato "
+                                                    "in film.sfv\n")
+                                   + willVerify}));
+    const auto picture = [this](int row) {
+        return list()->model()->index(row, 0).data(Qt::DecorationRole).value<QIcon>().pixmap(16).toImage();
+    };
+    const QImage planned = picture(0);
+    const QImage warning = picture(2);
+    QVERIFY(!planned.isNull() && !warning.isNull());
+    QVERIFY(planned != warning);
+
+    m_window->form().markVerified({0});
+    m_window->form().markFailed({1});
+    QCOMPARE(hints().mid(0, 2),
+             (QStringList {QStringLiteral("0 Verificato con film.sfv (CRC32)"),
+                           QStringLiteral("1 Non corrisponde a film.sfv (CRC32)")}));
+    QVERIFY(picture(0) != planned && picture(0) != warning);
+    QVERIFY(picture(1) != planned && picture(1) != warning && picture(1) != picture(0));
 }
 
 // Only the set whose entry was clicked moves, within the rows it holds:
