@@ -14,7 +14,8 @@
 using namespace Qt::Literals::StringLiterals;
 
 // Checksum files as they travel with split pieces, read line by line, and
-// what a list of pieces gets checked against when they lie beside it.
+// what a list of pieces gets checked against when they lie beside it. A
+// FIFO or a folder named as a checksum file is never opened. Holds promise 6.
 class ChecksumFilesTest final : public QObject
 {
     Q_OBJECT
