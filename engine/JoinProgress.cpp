@@ -1,15 +1,5 @@
 #include "JoinProgress.h"
 
-namespace {
-
-std::function<void()> &reportHook()
-{
-    static std::function<void()> hook;
-    return hook;
-}
-
-} // namespace
-
 JoinProgress::Snapshot JoinProgress::snapshot() const
 {
     const std::lock_guard lock(m_mutex);
@@ -38,8 +28,6 @@ void JoinProgress::bytesCopied(qint64 bytes)
         m_now.sourceCopied += bytes;
         m_now.totalCopied += bytes;
     }
-    if (reportHook())
-        reportHook()();
 }
 
 void JoinProgress::waitingForDevice()
@@ -57,9 +45,4 @@ void JoinProgress::checked(qsizetype piece, bool matched)
         m_now.wholeMatched = true;
     else
         m_now.piecesMatched.append(piece);
-}
-
-void JoinProgress::setReportHookForTests(std::function<void()> hook)
-{
-    reportHook() = std::move(hook);
 }

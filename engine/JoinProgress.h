@@ -4,7 +4,6 @@
 
 #include <QList>
 
-#include <functional>
 #include <mutex>
 #include <optional>
 
@@ -43,10 +42,6 @@ public:
     void bytesCopied(qint64 bytes) override;
     void waitingForDevice() override;
     void checked(qsizetype piece, bool matched) override;
-
-    // For tests: called on the join's thread after every block told, as a
-    // slow device would make the join wait. Empty by default.
-    static void setReportHookForTests(std::function<void()> hook);
 
 private:
     mutable std::mutex m_mutex;

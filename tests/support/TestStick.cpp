@@ -436,6 +436,20 @@ QString TestStick::abortFuseConnection()
     return aborted ? QString() : QStringLiteral("aborting the FUSE connection: ") + why;
 }
 
+QString TestStick::forgetCached(const QStringList &paths)
+{
+    for (const QString &path : paths) {
+        const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC);
+        if (fd < 0)
+            return systemError("open");
+        const bool forgotten = ::fdatasync(fd) == 0 && ::posix_fadvise(fd, 0, 0, POSIX_FADV_DONTNEED) == 0;
+        ::close(fd);
+        if (!forgotten)
+            return systemError("posix_fadvise");
+    }
+    return {};
+}
+
 QString TestStick::pause()
 {
     if (!isFuse(m_kind) || m_driver <= 0)

@@ -58,6 +58,11 @@ public:
     QString pause();
     QString resume();
 
+    // Has the kernel forget what it keeps in memory of the files at `paths`
+    // on the stick, so that reading them asks the driver again, as reading
+    // a real stick asks the device. Empty on success, else why not.
+    static QString forgetCached(const QStringList &paths);
+
 private:
     QString makeImage();
     QString attachLoopDevice();

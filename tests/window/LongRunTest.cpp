@@ -5,14 +5,18 @@
 // attention when the join ends behind another window, and shows its progress
 // on the dock.
 //
-// Every join here is slowed on purpose, as a slow device would slow it: the
-// window waits a millisecond after each of the join's reports. A second X
+// Every join here reads its sources from a stick that stops answering as
+// the join starts, and answers again once the test has done what it does
+// during the join: the test runs in a mount namespace of its own, where the
+// stick is a FUSE file system whose driver it holds still. A second X
 // client, on a thread of its own, does meanwhile what the window manager and
 // the other programs do.
 
-#include "JoinProgress.h"
+#include "ChildRun.h"
 #include "ModalAnswer.h"
+#include "TGauge.h"
 #include "TestFiles.h"
+#include "TestStick.h"
 #include "WindowHarness.h"
 #include "XClient.h"
 
@@ -24,22 +28,33 @@
 #include <QProcess>
 #include <QPushButton>
 #include <QRegularExpression>
+#include <QScopeGuard>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QThread>
+#include <QTimer>
 
+#include <algorithm>
 #include <atomic>
+#include <condition_variable>
 #include <csignal>
 #include <functional>
+#include <mutex>
+#include <stop_token>
 #include <thread>
 
 #include <sys/resource.h>
 
 namespace {
 
+// Why the test's own mount namespace could not be had; empty when it was.
+QString g_noNamespace;
+
 constexpr int kSources = 300;
 constexpr qint64 kSourceSize = 4096;
+constexpr int kLargeSources = 6;
+constexpr qint64 kLargeSourceSize = qint64 {6} << 20;
 constexpr int kPatienceMs = 20000;
 const QRgb kCoverColor = qRgb(255, 0, 255);
 const QString kDone = QStringLiteral("Operazione completata");
@@ -133,34 +148,35 @@ QList<DockUpdate> dockUpdates(const QString &monitorOutput)
 
 } // namespace
 
-// A join of many small sources through the window, slowed on purpose, and
-// what a second client needs to know of it: that it has started copying,
-// that it has ended (its box came).
+// A join of many small sources through the window, from a stick held still
+// while the test does what it does during the join, and what a second
+// client needs to know of it: that it has started, that it has ended (its
+// box came).
 class SlowJoin final
 {
 public:
-    SlowJoin()
+    explicit SlowJoin(int sources = kSources, qint64 sourceSize = kSourceSize)
+        : m_stick(TestStick::Kind::Fuse2fs, m_folder.path())
     {
-        for (int i = 0; i < kSources; ++i) {
-            const QByteArray bytes = TestFiles::pattern(kSourceSize, i);
-            m_sources.append(TestFiles::write(m_folder.path(),
-                                              QStringLiteral("parte%1.bin").arg(i, 3, 10, QLatin1Char('0')), bytes));
+        m_refused = g_noNamespace.isEmpty() ? m_stick.mount() : g_noNamespace;
+        if (!m_refused.isEmpty())
+            return;
+        for (int i = 0; i < sources; ++i) {
+            const QByteArray bytes = TestFiles::pattern(sourceSize, i);
+            m_sources.append(
+                TestFiles::write(m_stick.root(), QStringLiteral("parte%1.bin").arg(i, 3, 10, QLatin1Char('0')), bytes));
             m_joined += bytes;
         }
+        m_refused = TestStick::forgetCached(m_sources);
         window.addFiles(m_sources);
         window.form().setDestinationText(destination());
-        // On the join's thread, after each block it tells: a slow device.
-        JoinProgress::setReportHookForTests([this] {
-            QThread::msleep(3);
-            started = true;
-            if (onReport)
-                onReport();
-        });
         window.desktop.onBox = [this] { ended = true; };
     }
-    ~SlowJoin() { JoinProgress::setReportHookForTests({}); }
     SlowJoin(const SlowJoin &) = delete;
     SlowJoin &operator=(const SlowJoin &) = delete;
+
+    // Why the stick can't be had here; empty when it can.
+    QString refused() const { return m_refused; }
 
     TForm1 &form() { return window.form(); }
     std::uint32_t windowId() { return static_cast<std::uint32_t>(form().winId()); }
@@ -168,22 +184,54 @@ public:
     qint64 total() const { return m_joined.size(); }
     bool joinedWhole() const { return TestFiles::read(destination()) == m_joined; }
 
-    // Presses Vai; returns when the join and its box are over.
+    // Presses Vai with the stick held still; returns when the join and its
+    // box are over. The join waits for the stick until resume(), which the
+    // test calls once done, from any thread; `started` is set, and
+    // onStarted called, by the window's thread once the join waits.
     void run()
     {
         auto *vai = window.child<QPushButton>(QStringLiteral("Vai"));
         QVERIFY(vai && vai->isEnabled());
+        QMetaObject::invokeMethod(
+            &form(),
+            [this] {
+                started = true;
+                if (onStarted)
+                    onStarted();
+            },
+            Qt::QueuedConnection);
+        const QString held = m_stick.pause();
+        QVERIFY2(held.isEmpty(), qPrintable(held));
+        // A test that never lets the stick go fails rather than hangs.
+        std::mutex mutex;
+        std::condition_variable_any never;
+        const std::jthread patience([&](const std::stop_token &stop) {
+            std::unique_lock lock(mutex);
+            static_cast<void>(
+                never.wait_for(lock, stop, std::chrono::milliseconds(2 * kPatienceMs), [] { return false; }));
+            resume();
+        });
         QTest::mouseClick(vai, Qt::LeftButton);
     }
 
-    WindowHarness window;
+    void resume() { static_cast<void>(m_stick.resume()); }
+    // Holds the stick still again, from any thread.
+    [[nodiscard]] bool pause() { return m_stick.pause().isEmpty(); }
+
     std::atomic<bool> started = false;
     std::atomic<bool> ended = false;
-    // Called on the join's thread.
-    std::function<void()> onReport;
+    // Called on the window's thread while the join waits.
+    std::function<void()> onStarted;
 
 private:
     QTemporaryDir m_folder;
+    TestStick m_stick;
+    QString m_refused;
+
+public:
+    WindowHarness window;
+
+private:
     QStringList m_sources;
     QByteArray m_joined;
 };
@@ -218,6 +266,8 @@ void LongRunTest::initTestCase()
 void LongRunTest::pingAnsweredDuringTheRun()
 {
     SlowJoin join;
+    if (!join.refused().isEmpty())
+        QSKIP(qPrintable(QStringLiteral("no stick to hold still here: ") + join.refused()));
     QVERIFY(join.window.showExposed());
     const std::uint32_t window = join.windowId();
 
@@ -230,6 +280,7 @@ void LongRunTest::pingAnsweredDuringTheRun()
             answered = x.ping(window, kPatienceMs);
             answeredDuringRun = answered && !join.ended;
         }
+        join.resume();
         done = true;
     });
     join.run();
@@ -245,6 +296,8 @@ void LongRunTest::pingAnsweredDuringTheRun()
 void LongRunTest::uncoveredWindowRepaintedDuringTheRun()
 {
     SlowJoin join;
+    if (!join.refused().isEmpty())
+        QSKIP(qPrintable(QStringLiteral("no stick to hold still here: ") + join.refused()));
     QVERIFY(join.window.showExposed());
     const QRect area(join.form().mapToGlobal(QPoint(0, 0)), join.form().size());
 
@@ -273,6 +326,7 @@ void LongRunTest::uncoveredWindowRepaintedDuringTheRun()
                 QThread::msleep(5);
             }
         }
+        join.resume();
         done = true;
     });
     join.run();
@@ -290,6 +344,8 @@ void LongRunTest::inputDuringTheRunIsDropped()
     if (QStandardPaths::findExecutable(QStringLiteral("xdotool")).isEmpty())
         QSKIP("xdotool is needed to type and click on the X display");
     SlowJoin join;
+    if (!join.refused().isEmpty())
+        QSKIP(qPrintable(QStringLiteral("no stick to hold still here: ") + join.refused()));
     QVERIFY(join.window.showActive());
     auto *eliminaTutto = join.window.child<QPushButton>(QStringLiteral("EliminaTutto"));
     QVERIFY(eliminaTutto && eliminaTutto->isEnabled());
@@ -311,6 +367,7 @@ void LongRunTest::inputDuringTheRunIsDropped()
                                      QString::number(button.y()), QStringLiteral("click"), QStringLiteral("1")});
             inputDuringRun = typed == 0 && clicked == 0 && !join.ended;
         }
+        join.resume();
         done = true;
     });
     join.run();
@@ -331,35 +388,29 @@ void LongRunTest::inputDuringTheRunIsDropped()
 void LongRunTest::noCommandStartsDuringTheRun()
 {
     SlowJoin join;
+    if (!join.refused().isEmpty())
+        QSKIP(qPrintable(QStringLiteral("no stick to hold still here: ") + join.refused()));
     QVERIFY(join.window.showExposed());
     // Every way into a command meets the same guard: here the menu items and
     // a button, reached from the message loop while the join runs, as a drop
     // of files would be.
-    std::atomic<bool> posted = false;
     bool triggered = false;
-    join.onReport = [&] {
-        if (posted.exchange(true))
-            return;
-        QMetaObject::invokeMethod(
-            &join.form(),
-            [&] {
-                for (const QString &name : {QStringLiteral("Vai1"), QStringLiteral("Eliminatutto1"),
-                                            QStringLiteral("Aggiungi1"), QStringLiteral("Chiudi1")}) {
-                    auto *item = join.window.child<QAction>(name);
-                    QVERIFY(item);
-                    item->trigger();
-                }
-                auto *eliminaTutto = join.window.child<QPushButton>(QStringLiteral("EliminaTutto"));
-                QVERIFY(eliminaTutto);
-                eliminaTutto->click();
-                triggered = !join.ended;
-            },
-            Qt::QueuedConnection);
+    join.onStarted = [&] {
+        const auto letGo = qScopeGuard([&] { join.resume(); });
+        for (const QString &name : {QStringLiteral("Vai1"), QStringLiteral("Eliminatutto1"),
+                                    QStringLiteral("Aggiungi1"), QStringLiteral("Chiudi1")}) {
+            auto *item = join.window.child<QAction>(name);
+            QVERIFY(item);
+            item->trigger();
+        }
+        auto *eliminaTutto = join.window.child<QPushButton>(QStringLiteral("EliminaTutto"));
+        QVERIFY(eliminaTutto);
+        eliminaTutto->click();
+        triggered = !join.ended;
     };
     join.run();
     QCoreApplication::processEvents();
 
-    QVERIFY(posted);
     QVERIFY2(triggered, "the commands were not tried while the join ran");
     QCOMPARE(join.window.desktop.messageBoxes, QStringList {kDone});
     QCOMPARE(join.window.desktop.errorBoxes, QStringList());
@@ -384,6 +435,8 @@ void LongRunTest::closeRequestKeptUntilTheRunEnds()
     QFETCH(QString, box);
 
     SlowJoin join;
+    if (!join.refused().isEmpty())
+        QSKIP(qPrintable(QStringLiteral("no stick to hold still here: ") + join.refused()));
     QVERIFY(join.window.showExposed());
     const std::uint32_t window = join.windowId();
     // The real boxes, modal as a person meets them.
@@ -414,6 +467,7 @@ void LongRunTest::closeRequestKeptUntilTheRunEnds()
             x.requestClose(window);
             requestedDuringRun = !join.ended;
         }
+        join.resume();
         done = true;
     });
     join.run();
@@ -432,6 +486,8 @@ void LongRunTest::closeRequestKeptUntilTheRunEnds()
 void LongRunTest::asksForAttentionWhenItEndsBehindAnotherWindow()
 {
     SlowJoin join;
+    if (!join.refused().isEmpty())
+        QSKIP(qPrintable(QStringLiteral("no stick to hold still here: ") + join.refused()));
     QVERIFY(join.window.showActive());
     const std::uint32_t window = join.windowId();
     // Beside the window, not over it.
@@ -451,7 +507,18 @@ void LongRunTest::asksForAttentionWhenItEndsBehindAnotherWindow()
         }
         done = true;
     });
+    // The stick answers again once the window knows it is no longer the
+    // active one.
+    QTimer watch;
+    QObject::connect(&watch, &QTimer::timeout, &join.form(), [&] {
+        if (focusTakenDuringRun && !join.form().isActiveWindow()) {
+            watch.stop();
+            join.resume();
+        }
+    });
+    join.onStarted = [&] { watch.start(1); };
     join.run();
+    watch.stop();
     QTRY_VERIFY_WITH_TIMEOUT(done, 2 * kPatienceMs);
 
     QVERIFY2(focusTakenDuringRun, "the other window did not take the focus while the join ran");
@@ -498,7 +565,12 @@ void LongRunTest::dockShowsTheRun()
     monitor.waitForReadyRead(200);
     heard.clear();
 
-    SlowJoin join;
+    // Large sources, each many of the stick's reads: the window sees the
+    // join under way well before its end, and holds the stick still then,
+    // until the dock has shown the progress made.
+    SlowJoin join(kLargeSources, kLargeSourceSize);
+    if (!join.refused().isEmpty())
+        QSKIP(qPrintable(QStringLiteral("no stick to hold still here: ") + join.refused()));
     QVERIFY(join.window.showExposed());
     std::optional<FileSizeLimit> limit;
     if (fails) {
@@ -506,8 +578,31 @@ void LongRunTest::dockShowsTheRun()
         if (!limit->lowered())
             QSKIP("the file size limit cannot be lowered here");
     }
+    auto *total = join.window.child<TGauge>(QStringLiteral("ProgressioneTotale"));
+    QVERIFY(total);
+    bool heldMidway = false;
+    QTimer watch;
+    QObject::connect(&watch, &QTimer::timeout, &join.form(), [&] {
+        if (!heldMidway) {
+            if (total->percentDone() > 0 && total->percentDone() < 100)
+                heldMidway = join.pause();
+            return;
+        }
+        hear();
+        const QList<DockUpdate> shown = dockUpdates(heard);
+        if (std::any_of(shown.cbegin(), shown.cend(), [](const DockUpdate &update) { return update.progress > 0; })) {
+            watch.stop();
+            join.resume();
+        }
+    });
+    join.onStarted = [&] {
+        join.resume();
+        watch.start(1);
+    };
     join.run();
+    watch.stop();
     limit.reset();
+    QVERIFY2(heldMidway, "the join ended before the window saw it under way");
     QCOMPARE(join.window.desktop.errorBoxes, fails ? QStringList {kWriteError} : QStringList());
 
     // Up to the withdrawal.
@@ -539,6 +634,8 @@ void LongRunTest::dockShowsTheRun()
 
 int main(int argc, char *argv[])
 {
+    // Before any thread starts: the sticks are mounted here, seen by no one else.
+    g_noNamespace = enterOwnMountNamespace();
     QApplication app(argc, argv);
     // The dock finds the program by the desktop entry it names.
     QGuiApplication::setDesktopFileName(QStringLiteral("it.grelisto.Grelisto"));

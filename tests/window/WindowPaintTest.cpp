@@ -5,17 +5,18 @@
 // This runs on a real X server (xcb), where what reaches the screen can be
 // read back from it.
 
+#include "ChildRun.h"
 #include "EventCounter.h"
-#include "JoinProgress.h"
 #include "TGauge.h"
 #include "TestFiles.h"
+#include "TestStick.h"
 #include "WindowHarness.h"
 
+#include <QApplication>
 #include <QGuiApplication>
 #include <QImage>
 #include <QLabel>
 #include <QPushButton>
-#include <QScopeGuard>
 #include <QScreen>
 #include <QTemporaryDir>
 #include <QTest>
@@ -26,7 +27,10 @@
 
 namespace {
 
-constexpr qint64 kSourceSize = qint64 {4} << 20;
+// Why the test's own mount namespace could not be had; empty when it was.
+QString g_noNamespace;
+
+constexpr qint64 kSourceSize = qint64 {12} << 20;
 constexpr int kSources = 3;
 // A screen frame at 60 Hz, and a little more: the gauges paint no more than
 // once a frame.
@@ -161,13 +165,22 @@ void WindowPaintTest::totalGaugeReachesTheScreenDuringTheJoin()
 {
     QTemporaryDir folder;
     QVERIFY(folder.isValid());
+    // The sources on a stick, read through its FUSE driver a block at a
+    // time: a join as slow as a slow device's, so that the window looks at
+    // it several times on its way.
+    TestStick stick(TestStick::Kind::Fuse2fs, folder.path());
+    const QString refused = g_noNamespace.isEmpty() ? stick.mount() : g_noNamespace;
+    if (!refused.isEmpty())
+        QSKIP(qPrintable(QStringLiteral("no stick here: ") + refused));
     QStringList sources;
     QByteArray joined;
     for (int i = 0; i < kSources; ++i) {
         const QByteArray bytes = TestFiles::pattern(kSourceSize, i + 1);
-        sources.append(TestFiles::write(folder.path(), QStringLiteral("parte%1.bin").arg(i + 1), bytes));
+        sources.append(TestFiles::write(stick.root(), QStringLiteral("parte%1.bin").arg(i + 1), bytes));
         joined += bytes;
     }
+    const QString forgotten = TestStick::forgetCached(sources);
+    QVERIFY2(forgotten.isEmpty(), qPrintable(forgotten));
     const QString destination = folder.filePath(QStringLiteral("unito.bin"));
 
     WindowHarness window;
@@ -198,10 +211,6 @@ void WindowPaintTest::totalGaugeReachesTheScreenDuringTheJoin()
         beforeLoop = barOnScreen(&window.form(), total);
     };
 
-    // A join as slow as a slow disk's, so that the window looks at it
-    // several times on its way.
-    JoinProgress::setReportHookForTests([] { QThread::msleep(2); });
-    const auto fastAgain = qScopeGuard([] { JoinProgress::setReportHookForTests({}); });
     recorder.armed = true;
     slowStatus.armed = true;
     QTest::mouseClick(vai, Qt::LeftButton);
@@ -293,5 +302,12 @@ void WindowPaintTest::gaugesPaintAtMostOnceAStep()
     QCOMPARE(totalGauge->text(), QStringLiteral("100%"));
 }
 
-QTEST_MAIN(WindowPaintTest)
+int main(int argc, char *argv[])
+{
+    // Before any thread starts: the stick is mounted here, seen by no one else.
+    g_noNamespace = enterOwnMountNamespace();
+    QApplication app(argc, argv);
+    WindowPaintTest test;
+    return QTest::qExec(&test, argc, argv);
+}
 #include "WindowPaintTest.moc"
