@@ -6,6 +6,7 @@
 #include "Join.h"
 #include "JoinDisplay.h"
 #include "JoinProgress.h"
+#include "JoinVerification.h"
 #include "OwnedThread.h"
 #include "SourceList.h"
 #include "StatusDisplay.h"
@@ -27,8 +28,18 @@ const QString kDone = QStringLiteral("Operazione completata");
 // `progress` with this one, the first two read only, and is owned here as
 // OwnedThread.h says: whatever leaves this scope, an exception from the loop
 // included, waits for the join's end, which takes no cancel. Where no thread
-// can be had, the join runs here, with the window still until it ends.
-void joinWhileWatching(const QStringList &sources, const QString &destination, StatusDisplay &display)
+// can be had, the join runs here, with the window still until it ends. The
+// checksum files beside the sources are read on the join's thread too, and
+// what they said is left in `checks`. Gives what the join told last and how
+// it failed, if it did.
+struct JoinEnd
+{
+    JoinProgress::Snapshot told;
+    std::exception_ptr failure;
+};
+
+JoinEnd joinWhileWatching(const QStringList &sources, const QString &destination, StatusDisplay &display,
+                          JoinChecks &checks)
 {
     JoinProgress progress;
     JoinDisplay shown(display);
@@ -36,7 +47,8 @@ void joinWhileWatching(const QStringList &sources, const QString &destination, S
     QEventLoop loop;
     const auto join = [&] {
         try {
-            joinFiles(sources, destination, progress);
+            checks = Commands::checksFor(sources, destination);
+            joinFiles(sources, destination, progress, checks);
         } catch (...) {
             failure = std::current_exception();
         }
@@ -56,30 +68,45 @@ void joinWhileWatching(const QStringList &sources, const QString &destination, S
         join();
     }
     // The last word: where the join stopped, on success and failure alike.
-    shown.show(progress.snapshot());
-    if (failure)
-        std::rethrow_exception(failure);
+    const JoinProgress::Snapshot last = progress.snapshot();
+    shown.show(last);
+    return {last, failure};
 }
 
 } // namespace
 
 namespace Commands {
 
-void Controlla(StatusDisplay &display, const QStringList *sources, const QString &destinationPath)
+void Controlla(StatusDisplay &display, const QStringList *sources, const QString &destinationPath,
+               QList<EntryVerdict> *verdicts)
 {
     if (!sources || sources->isEmpty())
         throw Exception(QStringLiteral("Devi inserire dei file da concatenare"));
     if (destinationPath.isEmpty())
         throw Exception(QStringLiteral("Devi indicare il nome del file di destinazione"));
 
-    joinWhileWatching(*sources, destinationPath, display);
+    JoinChecks checks;
+    const JoinEnd end = joinWhileWatching(*sources, destinationPath, display, checks);
+    // What was verified stands, however the join ended.
+    if (verdicts)
+        *verdicts = verdictsOf(checks, end.told, static_cast<int>(sources->size()));
+    if (end.failure)
+        std::rethrow_exception(end.failure);
 }
 
 void VaiClick(SourceList &list, StatusDisplay &display, Desktop &desktop)
 {
     const QString destination = list.destinationText();
     const QStringList sources = sourceEntries(list);
-    Controlla(display, &sources, destination);
+    QList<EntryVerdict> verdicts;
+    try {
+        Controlla(display, &sources, destination, &verdicts);
+    } catch (...) {
+        // The entries that did not match are marked before the error box.
+        list.showVerdicts(verdicts);
+        throw;
+    }
+    list.showVerdicts(verdicts);
     report(desktop, display, kDone);
     desktop.messageBox(kDone);
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QList>
 #include <QString>
 #include <QStringList>
 
@@ -36,6 +37,19 @@ constexpr QLatin1StringView controlName(Control control)
     return {};
 }
 
+// What a join verified of one entry against the checksum file that travels
+// with it.
+struct EntryVerdict
+{
+    int entry = 0;
+    bool matched = false;
+    // The checksum file's name and the digest's ("film.sfv", "CRC32").
+    QString checksumFile;
+    QString digest;
+
+    bool operator==(const EntryVerdict &) const = default;
+};
+
 // What the list commands work on in the window: the source list
 // (ListaFiles), the destination field (Destinazione) and the availability of
 // the dependent controls. The window implements it over its widgets; the
@@ -68,4 +82,7 @@ public:
     virtual void setDestinationText(const QString &text) = 0;
 
     virtual void setControlEnabled(Control control, bool enabled) = 0;
+
+    // Shows beside the entries what the last join verified of them.
+    virtual void showVerdicts(const QList<EntryVerdict> &verdicts) = 0;
 };

@@ -7,6 +7,7 @@
 #include "ConcatenationRun.h"
 #include "DestinationChoice.h"
 #include "Exception.h"
+#include "JoinVerification.h"
 #include "KeyRouter.h"
 #include "ListEditing.h"
 #include "Pictures.h"
@@ -238,6 +239,18 @@ void TForm1::markVerified(const QList<int> &rows)
 void TForm1::markFailed(const QList<int> &rows)
 {
     m_sets.markFailed(rows);
+}
+
+void TForm1::showVerdicts(const QList<EntryVerdict> &verdicts)
+{
+    QList<int> matched;
+    QList<int> differ;
+    for (const EntryVerdict &verdict : verdicts)
+        (verdict.matched ? matched : differ).append(verdict.entry);
+    markVerified(matched);
+    markFailed(differ);
+    // A success told on the desktop says how the file was verified.
+    m_run->endNotice().setDestination(destinationText(), Commands::verifiedPhrase(verdicts, entryCount()));
 }
 
 void TForm1::setFileLooker(std::unique_ptr<FileLooker> looker)

@@ -93,6 +93,7 @@ public:
     QString destinationText() const override;
     void setDestinationText(const QString &text) override;
     void setControlEnabled(Control control, bool enabled) override;
+    void showVerdicts(const QList<EntryVerdict> &verdicts) override;
 
     // StatusDisplay.
     qint64 progress(Gauge gauge) const override;

@@ -115,6 +115,20 @@ void FakeForm::setControlEnabled(Control control, bool on)
         QStringLiteral("%1 %2").arg(on ? QStringLiteral("enable") : QStringLiteral("disable"), controlName(control)));
 }
 
+void FakeForm::showVerdicts(const QList<EntryVerdict> &shown)
+{
+    // A join with nothing verified shows nothing, and logs nothing.
+    if (shown.isEmpty() && verdicts.isEmpty())
+        return;
+    verdicts = shown;
+    QStringList told;
+    for (const EntryVerdict &verdict : shown)
+        told.append(QStringLiteral("%1 %2")
+                        .arg(verdict.entry)
+                        .arg(verdict.matched ? QStringLiteral("matched") : QStringLiteral("differs")));
+    log.append(QStringLiteral("verdicts: ") + told.join(QStringLiteral(", ")));
+}
+
 GaugeValue &FakeForm::gauge(Gauge which)
 {
     return which == Gauge::Progressione ? progressione : progressioneTotale;

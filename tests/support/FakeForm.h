@@ -38,6 +38,7 @@ public:
     QString destinationText() const override;
     void setDestinationText(const QString &text) override;
     void setControlEnabled(Control control, bool enabled) override;
+    void showVerdicts(const QList<EntryVerdict> &shown) override;
 
     // StatusDisplay.
     qint64 progress(Gauge gauge) const override;
@@ -60,6 +61,7 @@ public:
     int focused = -1;
     QString destination;
     QMap<Control, bool> enabled;
+    QList<EntryVerdict> verdicts;
 
     GaugeValue progressione;
     GaugeValue progressioneTotale;

@@ -39,6 +39,17 @@ QStringList numberedSources(const QString &folder, const QList<qint64> &sizes)
     return paths;
 }
 
+QString crc32Hex(const QByteArray &bytes)
+{
+    quint32 crc = 0xFFFFFFFFu;
+    for (const char byte : bytes) {
+        crc ^= static_cast<quint8>(byte);
+        for (int bit = 0; bit < 8; ++bit)
+            crc = (crc >> 1) ^ (0xEDB88320u & (0u - (crc & 1u)));
+    }
+    return QStringLiteral("%1").arg(crc ^ 0xFFFFFFFFu, 8, 16, QLatin1Char('0'));
+}
+
 QByteArray read(const QString &path)
 {
     QFile file(path);

@@ -23,6 +23,10 @@ QStringList numberedSources(const QString &folder, const QList<qint64> &sizes);
 
 QByteArray read(const QString &path);
 
+// The CRC32 of `bytes` as .sfv files write it (zip's and PNG's), eight
+// hex digits: worked out bit by bit, slow and plainly not the program's.
+QString crc32Hex(const QByteArray &bytes);
+
 // The same through the system's own calls, for what Qt would stand in the
 // way of: a name that is not UTF-8, a FIFO, a descriptor the test holds.
 

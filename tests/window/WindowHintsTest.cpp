@@ -5,11 +5,13 @@
 // follow long runs of edits is ListSetsTest's, in tests/sets.
 
 #include "LookGate.h"
+#include "TestFiles.h"
 #include "ThreadedFileLooker.h"
 #include "WindowHarness.h"
 
 #include <QAbstractItemView>
 #include <QAccessible>
+#include <QAction>
 #include <QApplication>
 #include <QContextMenuEvent>
 #include <QDir>
@@ -53,6 +55,7 @@ private Q_SLOTS:
     void aStalledLookHoldsUpNeitherTheWindowNorItsOtherHints();
     void closingDuringAStalledLookDoesNotWaitForIt();
     void checksumsAreMarkedBesideThePiecesTheyCover();
+    void aJoinMarksWhatItVerified();
     void orderingPutsOneSetInOrderInItsRows();
     void noOrderingIsOfferedWhereNothingIsOutOfOrder_data();
     void noOrderingIsOfferedWhereNothingIsOutOfOrder();
@@ -380,6 +383,37 @@ void WindowHintsTest::checksumsAreMarkedBesideThePiecesTheyCover()
                            QStringLiteral("1 Non corrisponde a film.sfv (CRC32)")}));
     QVERIFY(picture(0) != planned && picture(0) != warning);
     QVERIFY(picture(1) != planned && picture(1) != warning && picture(1) != picture(0));
+}
+
+// The real Vai on pieces with their .sfv, the second damaged since: the
+// join stops there, the first is marked verified, the second as differing,
+// and the third, never reached, still waits to be verified.
+void WindowHintsTest::aJoinMarksWhatItVerified()
+{
+    QStringList sfv;
+    QStringList pieces;
+    for (int i = 1; i <= 3; ++i) {
+        const QString name = QStringLiteral("film.mkv.00%1").arg(i);
+        const QByteArray bytes = TestFiles::pattern(100000, i);
+        sfv.append(name + u' ' + TestFiles::crc32Hex(bytes));
+        pieces.append(TestFiles::write(m_folder->path(), name, bytes));
+    }
+    TestFiles::write(m_folder->path(), QStringLiteral("film.sfv"), sfv.join(u'\n').toUtf8());
+    TestFiles::write(m_folder->path(), QStringLiteral("film.mkv.002"), TestFiles::pattern(100000, 7));
+    m_window->addFiles(pieces);
+    m_window->form().setDestinationText(m_folder->filePath(QStringLiteral("film.mkv")));
+    QVERIFY(m_window->showExposed());
+    const QString willVerify = QStringLiteral("Sarà verificato con film.sfv (CRC32)");
+    QTRY_COMPARE(hints().size(), 3);
+
+    m_window->child<QAction>(QStringLiteral("Vai1"))->trigger();
+    QCOMPARE(m_window->desktop.errorBoxes.size(), 1);
+    const QString boxText = m_window->desktop.errorBoxes.constFirst();
+    QVERIFY2(boxText.startsWith(QStringLiteral("Il file film.mkv.002 non corrisponde a film.sfv: CRC32 atteso ")),
+             qPrintable(boxText));
+    QCOMPARE(hints(),
+             (QStringList {QStringLiteral("0 Verificato con film.sfv (CRC32)"),
+                           QStringLiteral("1 Non corrisponde a film.sfv (CRC32)"), QStringLiteral("2 ") + willVerify}));
 }
 
 // Only the set whose entry was clicked moves, within the rows it holds:
