@@ -9,10 +9,9 @@
 // Writes `destination` as the bytes of every source, one after the other in
 // list order, with nothing added, and tells `observer` as it goes.
 //
-// Every source is looked at, opened (proved readable) and measured, and the
-// join is refused if the destination can't hold it (DestinationRoom),
-// before the destination changes: until then, a failure leaves it as it
-// was found.
+// What this promises the user is in `man grelisto`, PROMISES: in short,
+// every source is opened and measured, and the room and the checks' sizes
+// judged, before the destination changes.
 // Every failure throws Exception with the message the user sees.
 //
 // One rule for a source that changes: each is copied at the size it has as
@@ -38,11 +37,7 @@
 //   (JoinVerifier.h).
 // The observer is called on the calling thread only.
 //
-// Checks. A size the checks expect that the sources don't add up to refuses
-// the join before the destination changes. Each byte a check covers is
-// hashed as it is copied, never read again: a source that doesn't match
-// stops the join once its last byte is in the destination, as a read error
-// would, and a whole destination that doesn't match fails the join once
-// every byte is in it. Without checks the copy is the plain one.
+// Checks. Each byte a check covers is hashed as it is copied, never read
+// again (JoinVerifier.h); without checks the copy is the plain one.
 void joinFiles(const QStringList &sources, const QString &destination, JoinObserver &observer,
                const JoinChecks &checks = {});
