@@ -5,9 +5,9 @@
 // The size of the blocks a join of `total` bytes copies its large sources
 // in: large enough that the calls cost nothing beside the bytes (the
 // kernel copies a MiB-aligned block markedly faster than one across
-// boundaries), and no more than a hundredth of the run, so that whoever
-// watches the bytes told is never more than a whole percent behind those
-// written, however slow the device.
+// boundaries), and no more than a hundredth of the run or the smallest
+// block, whichever is larger, so that whoever watches the bytes told lags
+// those written by at most that one block, however slow the device.
 qint64 blockSizeFor(qint64 total);
 
 namespace BlockSizes {
