@@ -22,9 +22,9 @@ bool readAhead(const SourceFile &source)
 ReadAhead::ReadAhead(std::vector<SourceFile> &sources, qsizetype window)
     : m_sources(sources)
     , m_window(static_cast<size_t>(std::max<qsizetype>(1, window)))
-    , m_slots(m_window)
     , m_buffered(sources.size() + 1, 0)
     , m_states(sources.size(), State::Waiting)
+    , m_room(sources.size(), 0)
     , m_ready(sources.size())
     , m_failures(sources.size())
 {
@@ -82,8 +82,7 @@ ReadAhead::Ready ReadAhead::take(size_t index)
             m_loopWaitsFor = kNoSource;
             break;
         }
-        const size_t next = m_nextToClaim++;
-        m_states.at(next) = State::Claimed;
+        const size_t next = claimNext();
         lock.unlock();
         getReady(next, m_loopFolders.next());
         lock.lock();
@@ -91,6 +90,21 @@ ReadAhead::Ready ReadAhead::take(size_t index)
     if (m_states.at(index) == State::Failed)
         std::rethrow_exception(m_failures.at(index));
     return m_ready.at(index);
+}
+
+size_t ReadAhead::claimNext()
+{
+    const size_t index = m_nextToClaim++;
+    m_states.at(index) = State::Claimed;
+    // mayClaim() keeps what the claimed sources take within kMostBuffered,
+    // or one source: with room for one more, the next always fits after the
+    // last claimed, or else from the start, before the one the loop is at.
+    const qint64 room = m_buffered[index + 1] - m_buffered[index];
+    if (m_roomEnd + room > kBufferSize)
+        m_roomEnd = 0;
+    m_room.at(index) = m_roomEnd;
+    m_roomEnd += room;
+    return index;
 }
 
 void ReadAhead::advanceNextLarge()
@@ -120,8 +134,7 @@ void ReadAhead::work()
             --m_helpersWaiting;
             if (m_stop || m_nextToClaim >= m_sources.size())
                 return;
-            index = m_nextToClaim++;
-            m_states.at(index) = State::Claimed;
+            index = claimNext();
         }
         getReady(index, folders.next());
     }
@@ -139,6 +152,12 @@ FolderLookup &ReadAhead::FolderLookups::next()
     return *m_folders;
 }
 
+char *ReadAhead::buffer()
+{
+    std::call_once(m_bufferMade, [this] { m_buffer = std::make_unique_for_overwrite<char[]>(kBufferSize); });
+    return m_buffer.get();
+}
+
 void ReadAhead::getReady(size_t index, FolderLookup &folders)
 {
     Ready ready;
@@ -146,16 +165,16 @@ void ReadAhead::getReady(size_t index, FolderLookup &folders)
     try {
         SourceFile &source = m_sources.at(index);
         ready.source = &source;
-        source.reopen(folders);
+        const bool held = source.isHeld();
+        const qint64 reopened = held ? -1 : source.reopen(folders);
         if (readAhead(source)) {
-            const qint64 size = source.sizeForCopy(&folders);
-            // One grown large since it was measured is left to the loop.
-            if (SourceGather::takes(size)) {
-                std::unique_ptr<char[]> &slot = m_slots.at(index % m_window);
-                if (!slot)
-                    slot = std::make_unique_for_overwrite<char[]>(SourceGather::kLargest);
-                ready.got = SourceGather::readInto(source, slot.get(), size);
-                ready.bytes = slot.get();
+            const qint64 size = held ? source.sizeForCopy(&folders) : reopened;
+            // One grown since it was measured, past its room, is left to
+            // the loop.
+            if (size <= source.measuredSize()) {
+                char *const into = size > 0 ? buffer() + m_room.at(index) : nullptr;
+                ready.got = SourceGather::readInto(source, into, size);
+                ready.bytes = into;
                 ready.size = size;
                 ready.read = true;
                 source.letGo();

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "FolderLookup.h"
+#include "SourceGather.h"
 
 #include <QtGlobal>
 
@@ -28,16 +29,22 @@ class SourceFile;
 //   `window` sources, nor more than kMostBuffered bytes of small ones,
 //   ahead of the one the loop takes.
 // - A source the sizing pass found small (SourceGather::takes) is read at
-//   the size its descriptor tells then, and closed; one it found large is
-//   only opened, and no source after it is claimed until the loop has
-//   copied it: nothing is read before a large source ahead of it is in the
+//   the size its path tells then, and closed; one it found large is only
+//   opened, and no source after it is claimed until the loop has copied it:
+//   nothing is read before a large source ahead of it is in the
 //   destination (Join.h states what that means for a source that changes).
-// - The loop owns a source, and what was read of it, once take() has given
-//   it; a helper touches only sources the loop has not reached yet. The
-//   loop, while the source it is at is not ready, claims the next source as
-//   a helper would (it may be that one), and sleeps only when none may be.
+// - Small sources are read into one buffer of kBufferSize bytes, made once,
+//   at the first read: each claimed source has the room its measured size
+//   takes, in list order around the buffer, until the loop takes the next.
+//   One that has grown since is left to the loop, opened, unread.
 // - What the helpers and the loop share (the next source to claim, the one
-//   the loop is at, each source's state and failure) is under one mutex.
+//   the loop is at, each source's state, failure and room in the buffer) is
+//   under one mutex. A claim hands the claimer the source's SourceFile and
+//   its room in the buffer, which no other thread touches until it hands
+//   them to the loop, under the mutex; the loop has them until its next
+//   take(). The loop, while the source it is at is not ready, claims the
+//   next source as a helper would (it may be that one), and sleeps only
+//   when none may be.
 // - A failure (a source that can't be opened again, or that is no longer
 //   the file measured) is handed to the loop in that source's place, and
 //   nothing after it is claimed.
@@ -72,6 +79,9 @@ public:
     // Bytes of small sources read ahead of the loop, at most (one source
     // more may be on its way).
     static constexpr qint64 kMostBuffered = qint64 {4} << 20;
+    // What the buffer they are read into takes: room for one more source,
+    // and for the end left unused where the next does not fit before it.
+    static constexpr qint64 kBufferSize = kMostBuffered + SourceGather::kLargest;
 
 private:
     enum class State : char { Waiting, Claimed, Done, Failed };
@@ -84,6 +94,9 @@ private:
     // Whether a helper may claim the next source; with `more`, whether it
     // may claim that many after it too.
     bool mayClaim(size_t more = 0) const;
+    // Claims the next source, and its room in the buffer.
+    size_t claimNext();
+    char *buffer();
     void advanceNextLarge();
     // Opens source `index` again if it was let go, reads it if small, and
     // hands it, or its failure, to the loop.
@@ -103,12 +116,12 @@ private:
 
     std::vector<SourceFile> &m_sources;
     const size_t m_window;
-    // Where a small source is read: source i in slot i % window, which
-    // source i + window can claim only once the loop has taken source
-    // i + 1, and so is done with source i. Each is made as it is first
-    // needed, by the thread that needs it, and kept: a buffer freed on
-    // another thread than the one that made it costs both a lock.
-    std::vector<std::unique_ptr<char[]>> m_slots;
+    // Where small sources are read: one buffer, made once and kept. A
+    // buffer a source, made on a helper and freed by the loop, cost both
+    // threads the allocator's lock, and slots kept for a window of sources
+    // held a window of the largest.
+    std::unique_ptr<char[]> m_buffer;
+    std::once_flag m_bufferMade;
     // The bytes a helper reads of the sources before each index, as the
     // sizing pass measured them: m_buffered[j] - m_buffered[i] is what
     // claiming sources i to j - 1 may hold.
@@ -120,6 +133,10 @@ private:
     std::condition_variable m_sourceReady;
     std::condition_variable m_roomMade;
     std::vector<State> m_states;
+    // Where in the buffer each claimed small source is read, and where the
+    // room for the next begins.
+    std::vector<qint64> m_room;
+    qint64 m_roomEnd = 0;
     std::vector<Ready> m_ready;
     std::vector<std::exception_ptr> m_failures;
     size_t m_nextToClaim = 0;

@@ -72,10 +72,9 @@ void SourceFile::letGo() noexcept
     SystemCalls::closeQuietly(std::exchange(m_fd, -1));
 }
 
-void SourceFile::reopen(FolderLookup &folders)
+qint64 SourceFile::reopen(FolderLookup &folders)
 {
-    if (m_fd >= 0)
-        return;
+    Q_ASSERT(m_fd < 0);
     struct stat info = {};
     m_fd = folders.openRegular(FileNames::encode(m_path), kReadFlags, info);
     if (m_fd < 0)
@@ -86,6 +85,7 @@ void SourceFile::reopen(FolderLookup &folders)
     }
     if (!SystemCalls::lockWholeFile(m_fd, F_RDLCK))
         cannotOpen("lock");
+    return info.st_size;
 }
 
 qint64 SourceFile::sizeForCopy(FolderLookup *folders)

@@ -44,8 +44,8 @@ public:
     // Opens a source that was let go, where its path still leads to the
     // regular file (device and inode) that the sizing pass measured: nothing
     // but a regular file, a FIFO put in its place included, is ever opened.
-    // Throws "Cannot open file %1".
-    void reopen(FolderLookup &folders);
+    // Gives its size now, as sizeForCopy would. Throws "Cannot open file %1".
+    qint64 reopen(FolderLookup &folders);
 
     // As its copy starts, on a held source: its size now, the number of
     // bytes the join copies from it. Throws "Cannot open file %1" when its
