@@ -24,6 +24,8 @@ ReadAhead::ReadAhead(std::vector<SourceFile> &sources, qsizetype window)
     , m_window(static_cast<size_t>(std::max<qsizetype>(1, window)))
     , m_buffered(sources.size() + 1, 0)
     , m_states(sources.size(), State::Waiting)
+    , m_large(sources.size(), 0)
+    , m_tooEarly(sources.size(), 0)
     , m_room(sources.size(), 0)
     , m_ready(sources.size())
     , m_failures(sources.size())
@@ -32,6 +34,7 @@ ReadAhead::ReadAhead(std::vector<SourceFile> &sources, qsizetype window)
     for (size_t i = 0; i < sources.size(); ++i) {
         const bool small = readAhead(sources[i]);
         m_buffered[i + 1] = m_buffered[i] + (small ? sources[i].measuredSize() : 0);
+        m_large[i] = small ? 0 : 1;
         // Large sources held open already leave a helper nothing to do.
         anyWork = anyWork || small || !sources[i].isHeld();
     }
@@ -87,9 +90,30 @@ ReadAhead::Ready ReadAhead::take(size_t index)
         getReady(next, m_loopFolders.next());
         lock.lock();
     }
+    if (m_tooEarly.at(index) && (m_states.at(index) == State::Failed || m_ready.at(index).read)) {
+        // Got ready before a source ahead of it turned out large: again,
+        // now that that one is in.
+        m_tooEarly.at(index) = 0;
+        lock.unlock();
+        bool grewLarge = false;
+        const Ready ready = prepare(index, m_loopFolders.next(), grewLarge);
+        lock.lock();
+        if (grewLarge)
+            foundLarge(index);
+        return ready;
+    }
     if (m_states.at(index) == State::Failed)
         std::rethrow_exception(m_failures.at(index));
     return m_ready.at(index);
+}
+
+void ReadAhead::foundLarge(size_t index)
+{
+    m_large.at(index) = 1;
+    if (index >= m_taken)
+        m_nextLarge = std::min(m_nextLarge, index);
+    for (size_t after = index + 1; after < m_nextToClaim; ++after)
+        m_tooEarly.at(after) = 1;
 }
 
 size_t ReadAhead::claimNext()
@@ -109,7 +133,7 @@ size_t ReadAhead::claimNext()
 
 void ReadAhead::advanceNextLarge()
 {
-    while (m_nextLarge < m_sources.size() && (m_nextLarge < m_taken || readAhead(m_sources[m_nextLarge])))
+    while (m_nextLarge < m_sources.size() && (m_nextLarge < m_taken || !m_large[m_nextLarge]))
         ++m_nextLarge;
 }
 
@@ -158,28 +182,37 @@ char *ReadAhead::buffer()
     return m_buffer.get();
 }
 
+ReadAhead::Ready ReadAhead::prepare(size_t index, FolderLookup &folders, bool &grewLarge)
+{
+    Ready ready;
+    SourceFile &source = m_sources.at(index);
+    ready.source = &source;
+    const bool held = source.isHeld();
+    const qint64 reopened = held ? -1 : source.reopen(folders);
+    if (!readAhead(source))
+        return ready;
+    const qint64 size = held ? source.sizeForCopy(&folders) : reopened;
+    if (size > source.measuredSize()) {
+        // Grown past its room since it was measured: left to the loop.
+        grewLarge = !SourceGather::takes(size);
+        return ready;
+    }
+    char *const into = size > 0 ? buffer() + m_room.at(index) : nullptr;
+    ready.got = SourceGather::readInto(source, into, size);
+    ready.bytes = into;
+    ready.size = size;
+    ready.read = true;
+    source.letGo();
+    return ready;
+}
+
 void ReadAhead::getReady(size_t index, FolderLookup &folders)
 {
     Ready ready;
+    bool grewLarge = false;
     std::exception_ptr failure;
     try {
-        SourceFile &source = m_sources.at(index);
-        ready.source = &source;
-        const bool held = source.isHeld();
-        const qint64 reopened = held ? -1 : source.reopen(folders);
-        if (readAhead(source)) {
-            const qint64 size = held ? source.sizeForCopy(&folders) : reopened;
-            // One grown since it was measured, past its room, is left to
-            // the loop.
-            if (size <= source.measuredSize()) {
-                char *const into = size > 0 ? buffer() + m_room.at(index) : nullptr;
-                ready.got = SourceGather::readInto(source, into, size);
-                ready.bytes = into;
-                ready.size = size;
-                ready.read = true;
-                source.letGo();
-            }
-        }
+        ready = prepare(index, folders, grewLarge);
     } catch (...) {
         failure = std::current_exception();
     }
@@ -191,6 +224,8 @@ void ReadAhead::getReady(size_t index, FolderLookup &folders)
         m_stop = true;
         m_roomMade.notify_all();
     } else {
+        if (grewLarge)
+            foundLarge(index);
         m_ready.at(index) = ready;
         m_states.at(index) = State::Done;
     }

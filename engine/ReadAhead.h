@@ -33,6 +33,9 @@ class SourceFile;
 //   opened, and no source after it is claimed until the loop has copied it:
 //   nothing is read before a large source ahead of it is in the
 //   destination (Join.h states what that means for a source that changes).
+//   One found large only as it is to be read is left to the loop, opened,
+//   as a large one is; a source after it that was got ready already is got
+//   ready again, by the loop, once that one is in.
 // - Small sources are read into one buffer of kBufferSize bytes, made once,
 //   at the first read: each claimed source has the room its measured size
 //   takes, in list order around the buffer, until the loop takes the next.
@@ -101,6 +104,12 @@ private:
     // Opens source `index` again if it was let go, reads it if small, and
     // hands it, or its failure, to the loop.
     void getReady(size_t index, FolderLookup &folders);
+    // The same, but for the handing; `grewLarge` tells whether it was
+    // found large only now.
+    Ready prepare(size_t index, FolderLookup &folders, bool &grewLarge);
+    // Under the mutex: source `index`, found large only as it was to be
+    // read, holds back the sources after it as a large one does.
+    void foundLarge(size_t index);
 
     // The folders one thread looks sources up from, each held for a few
     // dozen lookups.
@@ -133,6 +142,11 @@ private:
     std::condition_variable m_sourceReady;
     std::condition_variable m_roomMade;
     std::vector<State> m_states;
+    // Whether the sizing pass, or a read, found each source large.
+    std::vector<char> m_large;
+    // Whether each source was got ready before a source ahead of it was
+    // found large.
+    std::vector<char> m_tooEarly;
     // Where in the buffer each claimed small source is read, and where the
     // room for the next begins.
     std::vector<qint64> m_room;

@@ -8,10 +8,12 @@
 #include "RecordingObserver.h"
 #include "TestFiles.h"
 
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QThread>
 
 #include <algorithm>
 #include <memory>
@@ -21,6 +23,7 @@
 
 #include <sys/stat.h>
 #include <sys/statfs.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -75,6 +78,29 @@ QList<qint64> sizesOf(const QList<QByteArray> &contents)
     for (const QByteArray &bytes : contents)
         sizes.append(bytes.size());
     return sizes;
+}
+
+// Waits until every other thread of this process sleeps: the join's
+// helpers have got ready all they may for now. False when they don't.
+bool otherThreadsAsleep()
+{
+    const QString self = QString::number(::syscall(SYS_gettid));
+    for (int i = 0; i < 1000; ++i) {
+        bool asleep = true;
+        const QStringList tasks = QDir(u"/proc/self/task"_s).entryList(QDir::Dirs | QDir::NoDotAndDotDot);
+        for (const QString &task : tasks) {
+            QFile stat(u"/proc/self/task/%1/stat"_s.arg(task));
+            if (task == self || !stat.open(QIODevice::ReadOnly))
+                continue;
+            const QByteArray line = stat.readAll();
+            const qsizetype end = line.lastIndexOf(')');
+            asleep = asleep && end > 0 && line.mid(end + 2, 1) == "S";
+        }
+        if (asleep)
+            return true;
+        QThread::msleep(1);
+    }
+    return false;
 }
 
 // RenameAway: moved aside and another file put at its path, as log rotation
@@ -421,21 +447,29 @@ void JoinRunTest::sourceGrownDuringTheCopyBeforeIsMeasuredAtItsStart_data()
     QTest::addColumn<QList<qint64>>("before");
     QTest::addColumn<qint64>("size");
     QTest::addColumn<qint64>("growth");
+    // What the first source grows by between the passes.
+    QTest::addColumn<qint64>("firstGrowth");
 
-    QTest::newRow("after a large source") << QList<qint64> {3 * kMiB} << kMiB << qint64 {100000};
-    QTest::newRow("after a small source") << QList<qint64> {1000} << kMiB << qint64 {100000};
-    QTest::newRow("after small and empty sources") << QList<qint64> {1000, 0, 30000} << kMiB << qint64 {100000};
+    const qint64 none = 0;
+    QTest::newRow("after a large source") << QList<qint64> {3 * kMiB} << kMiB << qint64 {100000} << none;
+    QTest::newRow("after a small source") << QList<qint64> {1000} << kMiB << qint64 {100000} << none;
+    QTest::newRow("after small and empty sources") << QList<qint64> {1000, 0, 30000} << kMiB << qint64 {100000} << none;
     // Small ones are read ahead of their writing, but not across a large
     // source's copy.
     QTest::newRow("small, grown large, after a large source")
-        << QList<qint64> {3 * kMiB} << qint64 {1000} << qint64 {100000};
+        << QList<qint64> {3 * kMiB} << qint64 {1000} << qint64 {100000} << none;
     QTest::newRow("small, grown a little, after a large source")
-        << QList<qint64> {3 * kMiB} << qint64 {1000} << qint64 {500};
+        << QList<qint64> {3 * kMiB} << qint64 {1000} << qint64 {500} << none;
     QTest::newRow("small, after small ones and a large one")
-        << QList<qint64> {1000, 2000, 3 * kMiB, 4000} << qint64 {1000} << qint64 {500};
+        << QList<qint64> {1000, 2000, 3 * kMiB, 4000} << qint64 {1000} << qint64 {500} << none;
     // A full run of small ones between, read by the other helper.
     QTest::newRow("small, after a large one and a run of small ones")
-        << (QList<qint64> {3 * kMiB} + QList<qint64>(256, 1)) << qint64 {1000} << qint64 {500};
+        << (QList<qint64> {3 * kMiB} + QList<qint64>(256, 1)) << qint64 {1000} << qint64 {500} << none;
+    // Found large only as its copy comes: as one large from the start.
+    QTest::newRow("small, after a small one grown large before its copy")
+        << QList<qint64> {1000} << qint64 {1000} << qint64 {500} << 3 * kMiB;
+    QTest::newRow("small, after one grown large and two small ones")
+        << QList<qint64> {1000, 2000, 4000} << qint64 {1000} << qint64 {500} << 3 * kMiB;
 }
 
 void JoinRunTest::sourceGrownDuringTheCopyBeforeIsMeasuredAtItsStart()
@@ -443,16 +477,24 @@ void JoinRunTest::sourceGrownDuringTheCopyBeforeIsMeasuredAtItsStart()
     QFETCH(QList<qint64>, before);
     QFETCH(qint64, size);
     QFETCH(qint64, growth);
+    QFETCH(qint64, firstGrowth);
 
-    // The last source grows once the first one's bytes are told: it must be
-    // started at the size it has when its own copy starts.
+    // The last source grows once the first one's bytes are told, and the
+    // read-ahead has done what it may by then: it must be started at the
+    // size it has when its own copy starts.
     const QStringList paths = makeSources(QList<qint64>(before) << size);
     const QByteArray grown = TestFiles::pattern(growth, 55);
     const QString destination = path(u"out.bin"_s);
     RecordingObserver observer;
     bool appended = false;
+    bool firstGrown = firstGrowth == 0;
     ReportWatch watch(observer, destination, [&](const JoinReport &report) {
+        if (report.kind == JoinReport::Kind::TotalMeasured && !firstGrown) {
+            QFile file(paths.first());
+            firstGrown = file.open(QIODevice::Append) && file.write(TestFiles::pattern(firstGrowth, 56)) == firstGrowth;
+        }
         if (report.kind == JoinReport::Kind::BytesCopied && !appended) {
+            QVERIFY(otherThreadsAsleep());
             QFile file(paths.last());
             appended = file.open(QIODevice::Append) && file.write(grown) == grown.size();
         }
@@ -460,6 +502,7 @@ void JoinRunTest::sourceGrownDuringTheCopyBeforeIsMeasuredAtItsStart()
 
     QCOMPARE(errorOf([&] { joinFiles(paths, destination, observer); }), kNoError);
     QVERIFY(appended);
+    QVERIFY(firstGrown);
 
     QByteArray expected;
     QList<QByteArray> contents;
