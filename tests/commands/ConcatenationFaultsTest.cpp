@@ -26,6 +26,7 @@ private Q_SLOTS:
     void fileSizeLimitStopsTheJoin();
 };
 
+// Holds promise 5.
 void ConcatenationFaultsTest::fileSizeLimitStopsTheJoin()
 {
     SKIP_JOINS_IN_A_CHILD_UNDER_TSAN();

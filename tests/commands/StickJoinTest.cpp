@@ -26,6 +26,7 @@ private Q_SLOTS:
     void waitForTheStickShowsBeforeCompletion();
 };
 
+// Holds promise 9.
 void StickJoinTest::waitForTheStickShowsBeforeCompletion()
 {
     SKIP_JOINS_IN_A_CHILD_UNDER_TSAN();

@@ -1,5 +1,3 @@
-// Holds promises 15 and 17.
-//
 // A join of pieces with the checksum files that travel with them, as the Vai
 // command runs it: what the list is told it verified, the box that ends the
 // run, and the destination a refusal leaves. How the engine hashes is tested
@@ -71,6 +69,7 @@ void VerifiedJoinTest::vaiTellsWhatWasVerified_data()
         << none;
 }
 
+// Holds promises 15 and 17.
 void VerifiedJoinTest::vaiTellsWhatWasVerified()
 {
     QFETCH(Travels, travels);

@@ -82,6 +82,7 @@ void DescriptorAllowanceTest::roomIsMadeAtOnce()
 
 // A descriptor already open exactly where the room ends: dup2() would close
 // it; the room must be made around it.
+// Holds promise 8.
 void DescriptorAllowanceTest::whatIsOpenAtTheTopStaysOpen()
 {
     constexpr qsizetype kSources = 1000;

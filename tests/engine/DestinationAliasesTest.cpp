@@ -92,6 +92,7 @@ void DestinationAliasesTest::spellingsOfOneFile_data()
         << false;
 }
 
+// Holds promise 3.
 void DestinationAliasesTest::spellingsOfOneFile()
 {
     QFETCH(QByteArrayList, files);

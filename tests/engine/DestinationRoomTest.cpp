@@ -204,6 +204,7 @@ void DestinationRoomTest::whoMayUseRootsReserve_data()
         << QByteArray("rw,resuid=1000") << 0U << QList<uint> {0} << false << false;
 }
 
+// Holds promise 4.
 void DestinationRoomTest::whoMayUseRootsReserve()
 {
     QFETCH(QByteArray, options);
@@ -238,6 +239,7 @@ void DestinationRoomTest::refusalByFigures_data()
     QTest::newRow("nothing to join") << kExact << qint64 {0} << qint64 {0} << none;
 }
 
+// Holds promise 4.
 void DestinationRoomTest::refusalByFigures()
 {
     QFETCH(Rules, rules);
@@ -268,6 +270,7 @@ void DestinationRoomTest::roomOnATmpfs_data()
         << 768 * kKiB << true << kTmpfsSize + 1 << true;
 }
 
+// Holds promise 4.
 void DestinationRoomTest::roomOnATmpfs()
 {
     QFETCH(qint64, oldDestination);
@@ -343,6 +346,7 @@ void DestinationRoomTest::largestFileOnAStick_data()
     QTest::newRow("fusefat, 2 GiB") << TestStick::Kind::FuseFat << 2 * kGiB << none;
 }
 
+// Holds promise 4.
 void DestinationRoomTest::largestFileOnAStick()
 {
     QFETCH(TestStick::Kind, kind);

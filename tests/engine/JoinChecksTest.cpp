@@ -139,6 +139,7 @@ void JoinChecksTest::destinationCannotBeCreated_data()
     QTest::newRow("read-locked by another open") << BadDestination::ReadLocked;
 }
 
+// Holds promise 6.
 void JoinChecksTest::destinationCannotBeCreated()
 {
     QFETCH(BadDestination, kind);
@@ -205,6 +206,7 @@ void JoinChecksTest::sourceCannotBeOpened_data()
     }
 }
 
+// Holds promise 2.
 void JoinChecksTest::sourceCannotBeOpened()
 {
     QFETCH(BadSource, kind);
@@ -279,6 +281,7 @@ void JoinChecksTest::sourceIsTheDestination_data()
     }
 }
 
+// Holds promise 3.
 void JoinChecksTest::sourceIsTheDestination()
 {
     QFETCH(Spelling, spelling);
@@ -339,6 +342,7 @@ void JoinChecksTest::firstFailingSourceIsReported_data()
     QTest::newRow("of 300, destination at 63, missing at 64") << 300 << 64 << 63;
 }
 
+// Holds promise 2.
 void JoinChecksTest::firstFailingSourceIsReported()
 {
     QFETCH(int, length);

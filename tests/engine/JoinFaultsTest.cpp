@@ -124,6 +124,7 @@ void JoinFaultsTest::fileSizeLimitStopsTheJoin_data()
     QTest::newRow("limit far into a long list of small sources") << QList<qint64>(500, 3000) << qint64 {1000001};
 }
 
+// Holds promise 5.
 void JoinFaultsTest::fileSizeLimitStopsTheJoin()
 {
     SKIP_JOINS_IN_A_CHILD_UNDER_TSAN();
@@ -179,6 +180,7 @@ void JoinFaultsTest::fullDiskStopsTheJoin_data()
     QTest::newRow("a source that fits, then one too big for the disk") << 100 * kKiB;
 }
 
+// Holds promise 5.
 void JoinFaultsTest::fullDiskStopsTheJoin()
 {
     SKIP_JOINS_IN_A_CHILD_UNDER_TSAN();
@@ -250,6 +252,7 @@ void JoinFaultsTest::joinThatCannotFitIsRefusedFirst_data()
         << 200 * kKiB << true << QList<qint64> {100 * kKiB, 50 * kKiB} << false;
 }
 
+// Holds promise 4.
 void JoinFaultsTest::joinThatCannotFitIsRefusedFirst()
 {
     SKIP_JOINS_IN_A_CHILD_UNDER_TSAN();
@@ -308,6 +311,7 @@ void JoinFaultsTest::destinationInAnOverlaysLowerLayer_data()
     QTest::newRow("read-locked by another open: refused as it was") << OverlayCase::ReadLocked;
 }
 
+// Holds promise 2.
 void JoinFaultsTest::destinationInAnOverlaysLowerLayer()
 {
     SKIP_JOINS_IN_A_CHILD_UNDER_TSAN();
@@ -386,6 +390,7 @@ void JoinFaultsTest::roomOnExt4ByWhoMayUseRootsReserve_data()
         << Ext4Joiner::UserTheReserveIsFor << 64 * kKiB << false;
 }
 
+// Holds promise 4.
 void JoinFaultsTest::roomOnExt4ByWhoMayUseRootsReserve()
 {
     SKIP_JOINS_IN_A_CHILD_UNDER_TSAN();

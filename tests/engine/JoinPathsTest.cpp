@@ -296,6 +296,7 @@ void JoinPathsTest::fifoIsNeverOpened_data()
     QTest::newRow("destination, a reader waiting") << FifoPartner::Role::Reader << -1;
 }
 
+// Holds promise 6.
 void JoinPathsTest::fifoIsNeverOpened()
 {
     QFETCH(FifoPartner::Role, partner);
@@ -341,6 +342,7 @@ void JoinPathsTest::fifoSwappedInForTheDestinationIsNeverOpened_data()
     QTest::newRow("a reader waiting") << FifoPartner::Role::Reader;
 }
 
+// Holds promise 6.
 void JoinPathsTest::fifoSwappedInForTheDestinationIsNeverOpened()
 {
     SKIP_JOINS_IN_A_CHILD_UNDER_TSAN();
@@ -440,6 +442,7 @@ void JoinPathsTest::sourcesBeyondTheDescriptorLimitAreReopened_data()
     QTest::newRow("a reopened source is renamed away, another put at its path") << 350 << PathChange::RenamedAway;
 }
 
+// Holds promises 7 and 8.
 void JoinPathsTest::sourcesBeyondTheDescriptorLimitAreReopened()
 {
     SKIP_JOINS_IN_A_CHILD_UNDER_TSAN();
@@ -497,6 +500,7 @@ void JoinPathsTest::sourcesBeyondTheDescriptorLimitAreCheckedFirst_data()
     QTest::newRow("a source beyond the limit under another's write lease") << 350 << Obstacle::WriteLease;
 }
 
+// Holds promise 2.
 void JoinPathsTest::sourcesBeyondTheDescriptorLimitAreCheckedFirst()
 {
     SKIP_JOINS_IN_A_CHILD_UNDER_TSAN();
@@ -545,6 +549,7 @@ void JoinPathsTest::fifoSwappedInForASourceLetGoIsNeverOpened_data()
     QTest::newRow("as the copy pass opens it again") << FifoSwap::AtTheCopyPassOpen;
 }
 
+// Holds promise 6.
 void JoinPathsTest::fifoSwappedInForASourceLetGoIsNeverOpened()
 {
     SKIP_JOINS_IN_A_CHILD_UNDER_TSAN();

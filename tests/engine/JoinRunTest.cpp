@@ -183,6 +183,7 @@ void JoinRunTest::joinsSourcesInListOrder_data()
     QTest::newRow("three hundred sources, large among small, shuffled") << many << shuffled << none;
 }
 
+// Holds promise 1.
 void JoinRunTest::joinsSourcesInListOrder()
 {
     QFETCH(QList<qint64>, sizes);
@@ -250,6 +251,7 @@ void JoinRunTest::sourceChangesBetweenThePasses_data()
     QTest::newRow("small source renamed away far into the list") << small << 300 << Change::RenameAway << qint64 {0};
 }
 
+// Holds promise 7.
 void JoinRunTest::sourceChangesBetweenThePasses()
 {
     QFETCH(QList<qint64>, sizes);
@@ -339,6 +341,7 @@ void JoinRunTest::sourceShrinksDuringItsCopy_data()
     QTest::newRow("first of two, one byte short") << QList<qint64> {2 * kMiB + 1, 1000} << 0 << 2 * kMiB;
 }
 
+// Holds promise 7.
 void JoinRunTest::sourceShrinksDuringItsCopy()
 {
     QFETCH(QList<qint64>, sizes);
@@ -382,6 +385,7 @@ void JoinRunTest::sourceShrinksDuringItsCopy()
     QCOMPARE(observer.bytesTold(), qint64 {expected.size()});
 }
 
+// Holds promise 7.
 void JoinRunTest::sourceGrowingAsItsCopyStartsIsCopiedAtItsSizeThen()
 {
     // A source is copied at the size its copy started with, in whole blocks:
@@ -413,6 +417,7 @@ void JoinRunTest::sourceGrowingAsItsCopyStartsIsCopiedAtItsSizeThen()
     QVERIFY2(blocks <= wholeBlocks, qPrintable(u"%1 blocks for 1 MiB"_s.arg(blocks)));
 }
 
+// Holds promise 7.
 void JoinRunTest::smallSourceEndingShortStopsTheJoin()
 {
     // A kernel file that claims a page and holds a few bytes: read among

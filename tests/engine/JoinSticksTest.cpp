@@ -125,6 +125,7 @@ void JoinSticksTest::anotherSpellingOfASourceIsRefused_data()
     });
 }
 
+// Holds promise 3.
 void JoinSticksTest::anotherSpellingOfASourceIsRefused()
 {
     SKIP_JOINS_IN_A_CHILD_UNDER_TSAN();
@@ -246,6 +247,7 @@ void JoinSticksTest::pulledStickEndsInAnError_data()
     QTest::newRow("ext4 on a loop device: shut down during the wait") << TestStick::Kind::Ext4 << pull << true;
 }
 
+// Holds promise 9.
 void JoinSticksTest::pulledStickEndsInAnError()
 {
     SKIP_JOINS_IN_A_CHILD_UNDER_TSAN();
@@ -306,6 +308,7 @@ void JoinSticksTest::onlyDetachableMediaAreWaitedFor_data()
     QTest::newRow("ext4 on a loop device") << true << TestStick::Kind::Ext4;
 }
 
+// Holds promise 9.
 void JoinSticksTest::onlyDetachableMediaAreWaitedFor()
 {
     SKIP_JOINS_IN_A_CHILD_UNDER_TSAN();

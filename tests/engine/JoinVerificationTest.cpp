@@ -1,7 +1,7 @@
 // The join verifying what it copies: digests of each source and of the
 // whole destination, matched or not, and a size the sources don't add up to.
 // The expected digests are worked out here, with Qt's hashes and zlib's
-// CRC32, from the bytes each file holds. Holds promise 15.
+// CRC32, from the bytes each file holds.
 
 #include "CommandErrors.h"
 #include "Join.h"
@@ -163,6 +163,7 @@ void JoinVerificationTest::verification_data()
         << largeThird << crc << 2 << sha256 << true << std::optional<qint64>(-1);
 }
 
+// Holds promise 15.
 void JoinVerificationTest::verification()
 {
     QFETCH(QList<qint64>, sizes);

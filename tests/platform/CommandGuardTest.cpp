@@ -82,6 +82,7 @@ void CommandGuardTest::showsWhatTheCommandThrew_data()
     QTest::newRow("nothing thrown, no box") << Thrown::Nothing << QString() << QStringList();
 }
 
+// Holds promise 14.
 void CommandGuardTest::showsWhatTheCommandThrew()
 {
     QFETCH(Thrown, thrown);
@@ -112,6 +113,7 @@ void CommandGuardTest::showsWhatTheCommandThrew()
     QCOMPARE(desktop.beeps, 0);
 }
 
+// Holds promise 14.
 void CommandGuardTest::failingErrorBoxDoesNotEscape()
 {
     FailingDesktop desktop;

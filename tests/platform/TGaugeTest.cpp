@@ -174,6 +174,7 @@ void TGaugeTest::showsWholePercent_data()
         << qint64 {0} << kMax64 << kMax64 << kMax64 << QStringLiteral("100%") << 200;
 }
 
+// Holds promise 11.
 void TGaugeTest::showsWholePercent()
 {
     QFETCH(qint64, minValue);
@@ -312,6 +313,7 @@ void TGaugeTest::changeAfterAFramePaintsAtOnce()
     QCOMPARE(counter.count(), 3);
 }
 
+// Holds promise 11.
 void TGaugeTest::changeWithinAFrameWaitsForTheEventLoop()
 {
     TGauge gauge;

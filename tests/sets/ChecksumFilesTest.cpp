@@ -15,7 +15,7 @@ using namespace Qt::Literals::StringLiterals;
 
 // Checksum files as they travel with split pieces, read line by line, and
 // what a list of pieces gets checked against when they lie beside it. A
-// FIFO or a folder named as a checksum file is never opened. Holds promise 6.
+// FIFO or a folder named as a checksum file is never opened.
 class ChecksumFilesTest final : public QObject
 {
     Q_OBJECT
@@ -249,6 +249,7 @@ private Q_SLOTS:
             << QStringList {u"CRC32 all.sfv"_s, u"CRC32 all.sfv"_s} << u""_s << u""_s << QStringList {};
     }
 
+    // Holds promise 6.
     void plansWhatToCheck()
     {
         QFETCH(QStringList, files);

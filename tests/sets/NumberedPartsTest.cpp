@@ -161,6 +161,7 @@ private Q_SLOTS:
                             QStringLiteral("4 Prima di questa manca la parte 2 della serie.")};
     }
 
+    // Holds promise 13.
     void noticesWhatIsAmiss()
     {
         QFETCH(QStringList, paths);

@@ -89,6 +89,7 @@ void ThreadedFileLookerTest::aLookThatDoesNotReturnHoldsUpNoOneElse()
 // The looker's end returns at once, the thread is left to its look, and
 // once that returns the thread ends, letting go of all it held, and sends
 // nothing.
+// Holds promise 16.
 void ThreadedFileLookerTest::endingDuringALookDoesNotWaitForIt()
 {
     auto gate = std::make_shared<LookGate>();

@@ -263,6 +263,7 @@ void LongRunTest::initTestCase()
     WindowHarness::prepareApplication();
 }
 
+// Holds promise 10.
 void LongRunTest::pingAnsweredDuringTheRun()
 {
     SlowJoin join;
@@ -293,6 +294,7 @@ void LongRunTest::pingAnsweredDuringTheRun()
     QVERIFY(join.joinedWhole());
 }
 
+// Holds promise 10.
 void LongRunTest::uncoveredWindowRepaintedDuringTheRun()
 {
     SlowJoin join;
@@ -339,6 +341,7 @@ void LongRunTest::uncoveredWindowRepaintedDuringTheRun()
     QVERIFY(join.joinedWhole());
 }
 
+// Holds promise 10.
 void LongRunTest::inputDuringTheRunIsDropped()
 {
     if (QStandardPaths::findExecutable(QStringLiteral("xdotool")).isEmpty())
@@ -385,6 +388,7 @@ void LongRunTest::inputDuringTheRunIsDropped()
     QVERIFY(join.form().isVisible());
 }
 
+// Holds promise 10.
 void LongRunTest::noCommandStartsDuringTheRun()
 {
     SlowJoin join;
@@ -429,6 +433,7 @@ void LongRunTest::closeRequestKeptUntilTheRunEnds_data()
     QTest::newRow("error box, the disk full halfway") << true << kWriteError;
 }
 
+// Holds promise 10.
 void LongRunTest::closeRequestKeptUntilTheRunEnds()
 {
     QFETCH(bool, fails);

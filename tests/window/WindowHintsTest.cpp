@@ -187,6 +187,7 @@ void WindowHintsTest::hintsFollowEachEdit_data()
 
 // The hints are those of the list as it is after the edit, the entries
 // show their whole paths and keep their order.
+// Holds promise 13.
 void WindowHintsTest::hintsFollowEachEdit()
 {
     QFETCH(QStringList, before);
@@ -301,6 +302,7 @@ void WindowHintsTest::aSmallInfoPartIsTold()
 // on a network share that does not answer: meanwhile the window takes its
 // commands and the hints that need no size follow them; the hint that needs
 // it comes once the look returns.
+// Holds promise 16.
 void WindowHintsTest::aStalledLookHoldsUpNeitherTheWindowNorItsOtherHints()
 {
     constexpr qint64 kPart = qint64 {256} * 1024;
@@ -326,6 +328,7 @@ void WindowHintsTest::aStalledLookHoldsUpNeitherTheWindowNorItsOtherHints()
 
 // The window closes, and goes, while a look is stalled; the look's thread
 // ends once the look returns.
+// Holds promise 16.
 void WindowHintsTest::closingDuringAStalledLookDoesNotWaitForIt()
 {
     const QStringList names = files({QStringLiteral("disco.000"), QStringLiteral("disco.001")});
@@ -388,6 +391,7 @@ void WindowHintsTest::checksumsAreMarkedBesideThePiecesTheyCover()
 // The real Vai on pieces with their .sfv, the second damaged since: the
 // join stops there, the first is marked verified, the second as differing,
 // and the third, never reached, still waits to be verified.
+// Holds promise 17.
 void WindowHintsTest::aJoinMarksWhatItVerified()
 {
     QStringList sfv;
@@ -418,6 +422,7 @@ void WindowHintsTest::aJoinMarksWhatItVerified()
 
 // Only the set whose entry was clicked moves, within the rows it holds:
 // the entries between its parts and another set out of order stay put.
+// Holds promise 12.
 void WindowHintsTest::orderingPutsOneSetInOrderInItsRows()
 {
     m_window->addFiles(files({QStringLiteral("b.003"), QStringLiteral("note.txt"), QStringLiteral("b.001"),
@@ -455,6 +460,7 @@ void WindowHintsTest::noOrderingIsOfferedWhereNothingIsOutOfOrder_data()
         << QStringList {QStringLiteral("f.001"), QStringLiteral("f.003")} << 1;
 }
 
+// Holds promise 12.
 void WindowHintsTest::noOrderingIsOfferedWhereNothingIsOutOfOrder()
 {
     QFETCH(QStringList, names);

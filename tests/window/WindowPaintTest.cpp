@@ -161,6 +161,7 @@ void WindowPaintTest::initTestCase()
     WindowHarness::prepareApplication();
 }
 
+// Holds promise 11.
 void WindowPaintTest::totalGaugeReachesTheScreenDuringTheJoin()
 {
     QTemporaryDir folder;
@@ -249,6 +250,7 @@ void WindowPaintTest::totalGaugeReachesTheScreenDuringTheJoin()
     QTRY_COMPARE(barOnScreen(&window.form(), total).navy, total->width() - 2);
 }
 
+// Holds promise 11.
 void WindowPaintTest::gaugesPaintAtMostOnceAStep()
 {
     // Sources of many blocks, and an empty one; the bytes don't matter here.
