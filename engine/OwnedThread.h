@@ -12,8 +12,9 @@
 // when its work does, or sooner when the work's own flag tells it to (the
 // sizing pass's stop()), set before the owner goes. Where no thread can be
 // had, the owner comes back empty and the caller does the work itself.
-// ReadAhead keeps its helpers in a vector of its own and joins them in its
-// destructor, after setting its stop flag, to the same effect.
+// ReadAhead keeps its helpers in a vector of its own, and JoinVerifier its
+// hasher in a std::thread; each joins them in its destructor, after setting
+// its stop flag, to the same effect.
 template<class Work> std::jthread startOwnedThread(Work &&work)
 {
     try {

@@ -13,8 +13,9 @@ class QWidget;
 // on with something else during a long join) ends with its box all the
 // same, and the box is then behind other windows: the box's text goes out
 // as a desktop notification too, which brings the window forward when
-// clicked; a success names the file made ("Operazione completata:
-// film.mkv"). A run that ends in the active window tells nothing more. The
+// clicked; a success names the file made, and the checksum files where every
+// entry was verified: "Operazione completata: film.mkv (verificato con
+// film.sfv)". A run that ends in the active window tells nothing more. The
 // box that closes the run is the one told: its beep comes before it, and a
 // failure's box comes after the run's scope has ended the run, within the
 // same command. Once that command is over, nothing is left to tell.

@@ -8,8 +8,9 @@
 // The window's commands and the controls that run them, one row a command,
 // in the window's order of controls: the order in which Alt with a letter
 // looks for a button. The form's wiring, the key routing and the tests read
-// this table; a new command is a row here, its control in Unit1.ui and its
-// method in TForm1.
+// this table; a new command is a row here, its controls in Unit1.ui (or its
+// item in the list's context menu, made as the menu opens) and its method in
+// TForm1.
 struct WindowCommand
 {
     // What the button does when clicked: run the command, or close the

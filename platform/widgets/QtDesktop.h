@@ -9,8 +9,8 @@
 // title as caption, and the file dialogs: the desktop's own where the
 // desktop offers one through Qt's platform theme (GTK, KDE, the portal), Qt's
 // own elsewhere. Either way the same settings hold: what a desktop dialog
-// does not do itself (the default extension, the replace question, the
-// folder and files that must exist) is checked before the dialog closes.
+// does not do itself (the default extension, the question before writing
+// over an existing file, the folder and files that must exist) is checked before the dialog closes.
 class QtDesktop final : public Desktop
 {
 public:
