@@ -29,7 +29,6 @@ private Q_SLOTS:
 // Holds promise 5.
 void ConcatenationFaultsTest::fileSizeLimitStopsTheJoin()
 {
-    SKIP_JOINS_IN_A_CHILD_UNDER_TSAN();
     QTemporaryDir dir;
     QVERIFY2(dir.isValid(), qPrintable(dir.errorString()));
     // Inside the first of two sources.

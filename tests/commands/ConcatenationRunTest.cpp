@@ -60,7 +60,6 @@ private Q_SLOTS:
 
 void ConcatenationRunTest::vaiJoinsOnAThreadOfItsOwn()
 {
-    SKIP_JOINS_IN_A_CHILD_UNDER_TSAN();
     QTemporaryDir dir;
     QVERIFY2(dir.isValid(), qPrintable(dir.errorString()));
     const auto kind = TestStick::Kind::Fuse2fs;
@@ -134,7 +133,6 @@ void ConcatenationRunTest::vaiJoinsOnAThreadOfItsOwn()
 
 void ConcatenationRunTest::failureWhileWatchingWaitsForTheJoin()
 {
-    SKIP_JOINS_IN_A_CHILD_UNDER_TSAN();
     // In a child: a run that let its join's thread go unjoined would end the
     // whole process.
     QTemporaryDir dir;

@@ -29,7 +29,6 @@ private Q_SLOTS:
 // Holds promise 9.
 void StickJoinTest::waitForTheStickShowsBeforeCompletion()
 {
-    SKIP_JOINS_IN_A_CHILD_UNDER_TSAN();
     QTemporaryDir dir;
     QVERIFY2(dir.isValid(), qPrintable(dir.errorString()));
     const TestStick::Kind kind = TestStick::Kind::ExfatFuse;

@@ -127,7 +127,6 @@ void JoinFaultsTest::fileSizeLimitStopsTheJoin_data()
 // Holds promise 5.
 void JoinFaultsTest::fileSizeLimitStopsTheJoin()
 {
-    SKIP_JOINS_IN_A_CHILD_UNDER_TSAN();
     QFETCH(QList<qint64>, sizes);
     QFETCH(qint64, limit);
 
@@ -183,7 +182,6 @@ void JoinFaultsTest::fullDiskStopsTheJoin_data()
 // Holds promise 5.
 void JoinFaultsTest::fullDiskStopsTheJoin()
 {
-    SKIP_JOINS_IN_A_CHILD_UNDER_TSAN();
     QFETCH(qint64, firstSize);
 
     const QByteArray first = TestFiles::pattern(firstSize, 1);
@@ -255,7 +253,6 @@ void JoinFaultsTest::joinThatCannotFitIsRefusedFirst_data()
 // Holds promise 4.
 void JoinFaultsTest::joinThatCannotFitIsRefusedFirst()
 {
-    SKIP_JOINS_IN_A_CHILD_UNDER_TSAN();
     QFETCH(qint64, existing);
     QFETCH(bool, secondName);
     QFETCH(QList<qint64>, sizes);
@@ -314,7 +311,6 @@ void JoinFaultsTest::destinationInAnOverlaysLowerLayer_data()
 // Holds promise 2.
 void JoinFaultsTest::destinationInAnOverlaysLowerLayer()
 {
-    SKIP_JOINS_IN_A_CHILD_UNDER_TSAN();
     QFETCH(OverlayCase, overlayCase);
 
     // An overlay whose upper layer, a tmpfs of 256 KiB, can't hold a copy of
@@ -393,7 +389,6 @@ void JoinFaultsTest::roomOnExt4ByWhoMayUseRootsReserve_data()
 // Holds promise 4.
 void JoinFaultsTest::roomOnExt4ByWhoMayUseRootsReserve()
 {
-    SKIP_JOINS_IN_A_CHILD_UNDER_TSAN();
     QFETCH(Ext4Joiner, joiner);
     QFETCH(qint64, pastRoom);
     QFETCH(bool, refused);
@@ -467,7 +462,6 @@ void JoinFaultsTest::roomOnExt4ByWhoMayUseRootsReserve()
 
 void JoinFaultsTest::threeGiBSourceIsJoined()
 {
-    SKIP_JOINS_IN_A_CHILD_UNDER_TSAN();
     const qint64 bigSize = 3 * kGiB + 7;
     const QByteArray small = TestFiles::pattern(1000, 2);
     const qint64 total = bigSize + small.size();

@@ -54,13 +54,15 @@ ChildReport joinWithCallsStopped(long number, const std::function<bool(const sec
         const struct rlimit limit = {descriptorLimit, descriptorLimit};
         if (descriptorLimit > 0 && ::setrlimit(RLIMIT_NOFILE, &limit) != 0)
             return skipped(systemError("setrlimit(RLIMIT_NOFILE)"));
-        bool acted = false;
+        // Set on the stop's thread while the call waits: the filter orders
+        // the two, out of ThreadSanitizer's sight.
+        std::atomic<bool> acted = false;
         const SystemCallStop stop(number, [&](const seccomp_data &call) { acted = acted || meanwhile(call); });
         if (!stop.refused().isEmpty())
             return skipped(stop.refused());
         RecordingObserver observer;
         ChildReport result = runJoin(sources, destination, observer);
-        result.numbers[u"acted"_s] = acted;
+        result.numbers[u"acted"_s] = acted.load();
         return result;
     });
 }
@@ -345,7 +347,7 @@ void JoinPathsTest::fifoSwappedInForTheDestinationIsNeverOpened_data()
 // Holds promise 6.
 void JoinPathsTest::fifoSwappedInForTheDestinationIsNeverOpened()
 {
-    SKIP_JOINS_IN_A_CHILD_UNDER_TSAN();
+    SKIP_FORKS_WITH_THREADS_UNDER_TSAN();
     QFETCH(FifoPartner::Role, partner);
 
     // The destination is a regular file when the run looks at it, and a FIFO
@@ -392,7 +394,6 @@ void JoinPathsTest::cleanUpLeavesWhatIsNotItsOwn_data()
 
 void JoinPathsTest::cleanUpLeavesWhatIsNotItsOwn()
 {
-    SKIP_JOINS_IN_A_CHILD_UNDER_TSAN();
     QFETCH(Interference, interference);
 
     const QString destination = path(u"out.bin"_s);
@@ -445,7 +446,6 @@ void JoinPathsTest::sourcesBeyondTheDescriptorLimitAreReopened_data()
 // Holds promises 7 and 8.
 void JoinPathsTest::sourcesBeyondTheDescriptorLimitAreReopened()
 {
-    SKIP_JOINS_IN_A_CHILD_UNDER_TSAN();
     QFETCH(int, index);
     QFETCH(PathChange, change);
 
@@ -503,7 +503,6 @@ void JoinPathsTest::sourcesBeyondTheDescriptorLimitAreCheckedFirst_data()
 // Holds promise 2.
 void JoinPathsTest::sourcesBeyondTheDescriptorLimitAreCheckedFirst()
 {
-    SKIP_JOINS_IN_A_CHILD_UNDER_TSAN();
     QFETCH(int, index);
     QFETCH(Obstacle, obstacle);
 
@@ -552,7 +551,7 @@ void JoinPathsTest::fifoSwappedInForASourceLetGoIsNeverOpened_data()
 // Holds promise 6.
 void JoinPathsTest::fifoSwappedInForASourceLetGoIsNeverOpened()
 {
-    SKIP_JOINS_IN_A_CHILD_UNDER_TSAN();
+    SKIP_FORKS_WITH_THREADS_UNDER_TSAN();
     QFETCH(FifoSwap, swap);
 
     // A source the sizing pass let go is opened again at its turn: by then
@@ -601,7 +600,6 @@ void JoinPathsTest::fifoSwappedInForASourceLetGoIsNeverOpened()
 
 void JoinPathsTest::inheritedDescriptorsLeaveTheJoinRoom()
 {
-    SKIP_JOINS_IN_A_CHILD_UNDER_TSAN();
     // Started with many descriptors open, as a launcher may leave them: the
     // join keeps open only what the limit leaves beside them.
     const QString destination = path(u"out.bin"_s);

@@ -128,7 +128,6 @@ void JoinSticksTest::anotherSpellingOfASourceIsRefused_data()
 // Holds promise 3.
 void JoinSticksTest::anotherSpellingOfASourceIsRefused()
 {
-    SKIP_JOINS_IN_A_CHILD_UNDER_TSAN();
     QFETCH(TestStick::Kind, kind);
     QFETCH(StickFiles, files);
     QFETCH(QStringList, sources);
@@ -185,7 +184,6 @@ void JoinSticksTest::namesThatDifferInCaseJoin_data()
 
 void JoinSticksTest::namesThatDifferInCaseJoin()
 {
-    SKIP_JOINS_IN_A_CHILD_UNDER_TSAN();
     QFETCH(bool, onStick);
 
     const QByteArray lower = TestFiles::pattern(70000, 1);
@@ -250,7 +248,6 @@ void JoinSticksTest::pulledStickEndsInAnError_data()
 // Holds promise 9.
 void JoinSticksTest::pulledStickEndsInAnError()
 {
-    SKIP_JOINS_IN_A_CHILD_UNDER_TSAN();
     QFETCH(TestStick::Kind, kind);
     QFETCH(QString, how);
     QFETCH(bool, duringTheWait);
@@ -311,7 +308,6 @@ void JoinSticksTest::onlyDetachableMediaAreWaitedFor_data()
 // Holds promise 9.
 void JoinSticksTest::onlyDetachableMediaAreWaitedFor()
 {
-    SKIP_JOINS_IN_A_CHILD_UNDER_TSAN();
     QFETCH(bool, onStick);
     QFETCH(TestStick::Kind, kind);
 

@@ -43,7 +43,10 @@ ChildReport skipped(const QString &reason);
 ChildReport runJoin(const QStringList &sources, const QString &destination, RecordingObserver &observer);
 
 // Runs `body` in a forked child and brings its report back. A child that
-// dies comes back as an error naming the signal or exit code.
+// dies comes back as an error naming the signal or exit code. Under
+// ThreadSanitizer the test runs traced (tests/sanitizers/traced-run.cpp),
+// so that Qt Test starts no watchdog and the fork happens with no thread:
+// the child's own threads are followed, and its races reported.
 ChildReport inChild(const std::function<ChildReport()> &body);
 
 // "what: the system's message for errno".
@@ -68,11 +71,11 @@ QString mountSmallTmpfs(const QString &folder, qint64 bytes);
 // success, else why not.
 QString lowerFileSizeLimit(qint64 limit);
 
-// ThreadSanitizer can't follow threads started in a child forked from a
-// process that has threads (Qt Test's watchdog is one): a test that joins
-// in such a child skips under it, and runs in every other build.
+// A test that forks while a thread of its own runs (a FIFO's partner) can't
+// be followed by ThreadSanitizer into the child, which inherits the record
+// of a thread it doesn't have: such a test skips under it.
 #ifdef __SANITIZE_THREAD__
-#define SKIP_JOINS_IN_A_CHILD_UNDER_TSAN() QSKIP("ThreadSanitizer can't follow the threads of a forked child")
+#define SKIP_FORKS_WITH_THREADS_UNDER_TSAN() QSKIP("ThreadSanitizer can't follow a child forked beside a thread")
 #else
-#define SKIP_JOINS_IN_A_CHILD_UNDER_TSAN() static_cast<void>(0)
+#define SKIP_FORKS_WITH_THREADS_UNDER_TSAN() static_cast<void>(0)
 #endif
