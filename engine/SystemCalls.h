@@ -24,9 +24,10 @@ void closeQuietly(int fd) noexcept;
 // (EINVAL for anything but a regular file).
 int openRegular(int folder, const char *name, int flags, struct stat &info);
 // Opens the file that `fd` (O_PATH or not) stands for once more, with `flags`,
-// whatever its name names now: through /proc/self/fd, or where that is not
-// mounted through `name` (from `folder`), only while `name` still leads to it
-// (else -1 with ESTALE).
+// whatever its name names now: through /proc/self/fd. Where /proc is not
+// mounted, through `name` (from `folder`), kept only while it still leads to
+// the same file (else -1 with ESTALE): there alone a FIFO put in its place
+// meanwhile would be opened before it is found out.
 int reopen(int fd, int folder, const char *name, int flags);
 
 // Writes `size` bytes at the file's position, in as many calls as it takes.
