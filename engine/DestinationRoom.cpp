@@ -160,6 +160,11 @@ quint64 extFreeBlocks(quint64 available, quint64 free, bool privileged, std::opt
     return std::max(available, free > *keptFromEveryone ? free - *keptFromEveryone : 0);
 }
 
+bool hasOption(const QByteArray &options, const QByteArray &option)
+{
+    return options.split(',').contains(option);
+}
+
 QString largestFileText(qint64 largestFile)
 {
     // 4 GiB less a byte reads as 4 GB, as 2 GiB does as 2 GB.
@@ -167,11 +172,6 @@ QString largestFileText(qint64 largestFile)
 }
 
 } // namespace
-
-bool hasOption(const QByteArray &options, const QByteArray &option)
-{
-    return options.split(',').contains(option);
-}
 
 Rules rulesFor(qint64 magic, const Mount &mount)
 {
