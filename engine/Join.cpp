@@ -135,8 +135,9 @@ void joinFiles(const QStringList &sources, const QString &destinationPath, JoinO
                     size = ready.source->sizeForCopy();
                 }
             }
-        } catch (const Exception &) {
-            // The sources before it reach the destination first.
+        } catch (...) {
+            // The sources before it reach the destination first, whatever
+            // the failure (a buffer refused too).
             writeOut(gathered, destination, observer, verifying);
             throw;
         }

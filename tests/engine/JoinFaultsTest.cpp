@@ -8,7 +8,9 @@
 
 #include "ChildRun.h"
 #include "CommandErrors.h"
+#include "Exception.h"
 #include "ForeignLock.h"
+#include "Join.h"
 #include "JoinConstants.h"
 #include "RecordingObserver.h"
 #include "TestFiles.h"
@@ -20,7 +22,10 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <atomic>
+#include <cstdlib>
 #include <memory>
+#include <new>
 
 #include <fcntl.h>
 #include <grp.h>
@@ -30,6 +35,39 @@
 #include <sys/statvfs.h>
 #include <sys/sysmacros.h>
 #include <unistd.h>
+
+namespace {
+
+// Arrays of at least this many bytes are refused from the moment a case
+// sets it (0: none), as in a process out of memory.
+std::atomic<qint64> g_refusedArrays {0};
+
+} // namespace
+
+// The arrays of this test's process come from here, so that a case can
+// refuse the one it means, as a process out of memory would.
+void *operator new[](std::size_t size)
+{
+    const qint64 refused = g_refusedArrays.load();
+    if (refused != 0 && size >= static_cast<std::size_t>(refused))
+        throw std::bad_alloc();
+    // NOLINTNEXTLINE(cppcoreguidelines-no-malloc): what the standard one does
+    if (void *memory = std::malloc(size == 0 ? 1 : size))
+        return memory;
+    throw std::bad_alloc();
+}
+
+void operator delete[](void *memory) noexcept
+{
+    // NOLINTNEXTLINE(cppcoreguidelines-no-malloc)
+    std::free(memory);
+}
+
+void operator delete[](void *memory, std::size_t) noexcept
+{
+    // NOLINTNEXTLINE(cppcoreguidelines-no-malloc)
+    std::free(memory);
+}
 
 namespace {
 
@@ -86,6 +124,7 @@ private Q_SLOTS:
     void destinationInAnOverlaysLowerLayer();
     void roomOnExt4ByWhoMayUseRootsReserve_data();
     void roomOnExt4ByWhoMayUseRootsReserve();
+    void failedAllocationWritesOutWhatWasGathered();
     void threeGiBSourceIsJoined();
 
 private:
@@ -458,6 +497,46 @@ void JoinFaultsTest::roomOnExt4ByWhoMayUseRootsReserve()
         QCOMPARE(report.error, kNoError);
         QCOMPARE(report.numbers.value(QStringLiteral("joined")), qint64 {1});
     }
+}
+
+void JoinFaultsTest::failedAllocationWritesOutWhatWasGathered()
+{
+    SKIP_JOINS_IN_A_CHILD_UNDER_TSAN();
+    // The first source grows a little between the passes, so the copy
+    // gathers it itself; the second is the first the read-ahead reads, into
+    // a buffer of a few MiB that this process, out of memory, refuses. A
+    // failure not of the program's own kind: the first source must reach
+    // the destination all the same, as it would before any other failure.
+    const QStringList sources = TestFiles::numberedSources(m_dir->path(), {1000, 1000});
+    const QByteArray first = TestFiles::read(sources.first()) + TestFiles::pattern(500, 9);
+    const QString destination = path(QStringLiteral("out.bin"));
+
+    const ChildReport report = inChild([&] {
+        RecordingObserver observer;
+        observer.onReport = [&](const JoinReport &told) {
+            if (told.kind != JoinReport::Kind::TotalMeasured)
+                return;
+            TestFiles::write(m_dir->path(), QFileInfo(sources.first()).fileName(), first);
+            // Room for the copy's own buffer of 256 KiB, not for more.
+            g_refusedArrays.store(kMiB);
+        };
+        ChildReport result;
+        try {
+            joinFiles(sources, destination, observer);
+        } catch (const std::bad_alloc &) {
+            result.error = QStringLiteral("out of memory");
+        } catch (const Exception &error) {
+            result.error = error.message();
+        }
+        g_refusedArrays.store(0);
+        result.reports = observer.reports;
+        return result;
+    });
+
+    QCOMPARE(report.error, QStringLiteral("out of memory"));
+    QVERIFY(TestFiles::read(destination) == first);
+    QCOMPARE(RecordingObserver::sourceSizes(report.reports), QList<qint64> {first.size()});
+    QCOMPARE(RecordingObserver::sourceBytes(report.reports), QList<qint64> {first.size()});
 }
 
 void JoinFaultsTest::threeGiBSourceIsJoined()
