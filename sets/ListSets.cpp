@@ -279,6 +279,7 @@ void ListSets::removeRuns(const QList<RowRun> &runs)
     // The hints stay with their rows, as the list's annotations do, until
     // every hint is found again.
     removeItemsOfRowRuns(m_hints, runs, &NumberedParts::Hint::index);
+    removeItemsOfRowRuns(m_strangers, runs, &NumberedParts::Hint::index);
     m_allStale = true;
     hintsDue();
     planStale();
@@ -294,6 +295,8 @@ void ListSets::clear()
     m_replaced.clear();
     m_otherEdits = false;
     QHash<size_t, SetOrder>().swap(m_setOrders);
+    QHash<size_t, NumberedParts::Span>().swap(m_spans);
+    QList<NumberedParts::Hint>().swap(m_strangers);
     // Answers to questions asked before are dropped as they come.
     QHash<QString, qint64>().swap(m_sizes);
     QSet<QString>().swap(m_asked);
@@ -339,18 +342,36 @@ void ListSets::refreshHints()
         return;
     if (swapped >= 0 && !m_allStale && followSwap(swapped)) {
         m_staleKeys.clear();
-        return;
+    } else {
+        showHints(lookAgain());
     }
-    showHints(lookAgain());
+    findStrangers();
+}
+
+void ListSets::findStrangers()
+{
+    QList<NumberedParts::Hint> strangers;
+    for (const int row : NumberedParts::strangersIn(m_parts, m_spans.values()))
+        strangers.append({row, NumberedParts::Hint::Kind::AmongOtherSet});
+    const auto [first, last] = changedRows(m_strangers.cbegin(), m_strangers.cend(), strangers.cbegin(),
+                                           strangers.cend(), &NumberedParts::Hint::index);
+    m_strangers = std::move(strangers);
+    if (last >= 0)
+        Q_EMIT notesChanged(first, last);
 }
 
 QList<NumberedParts::Hint> ListSets::lookAgain()
 {
     const NumberedParts::SizeOf sizeOf = [this](int row) { return this->sizeOf(m_texts.at(row)); };
+    const NumberedParts::InFolder inFolder = [this](const QString &path) { return this->sizeOf(path) >= 0; };
     QList<NumberedParts::Hint> hints;
     if (m_allStale) {
-        hints = NumberedParts::listHints(m_texts, m_parts, sizeOf);
+        NumberedParts::ListLook look = NumberedParts::lookAtList(m_texts, m_parts, sizeOf, inFolder);
+        hints = std::move(look.hints);
         m_setOrders.clear();
+        m_spans.clear();
+        for (const NumberedParts::Span &span : std::as_const(look.spans))
+            m_spans.insert(span.key, span);
     } else {
         for (const NumberedParts::Hint &told : std::as_const(m_hints)) {
             if (!m_staleKeys.contains(m_parts.at(told.index).key))
@@ -360,10 +381,15 @@ QList<NumberedParts::Hint> ListSets::lookAgain()
             const QList<int> rows = rowsOfKey(key);
             if (rows.size() < 2) {
                 m_setOrders.remove(key);
+                m_spans.remove(key);
                 continue;
             }
-            const NumberedParts::SetLook look = NumberedParts::lookAtSet(m_texts, m_parts, rows, sizeOf);
+            const NumberedParts::SetLook look = NumberedParts::lookAtSet(m_texts, m_parts, rows, sizeOf, inFolder);
             rememberOrder(key, look);
+            if (look.isSet)
+                m_spans.insert(key, {key, rows.constFirst(), rows.constLast(), static_cast<int>(rows.size())});
+            else
+                m_spans.remove(key);
             hints.append(look.hints);
         }
         std::sort(hints.begin(), hints.end(), byRow);
@@ -423,6 +449,7 @@ int ListSets::swappedRows() const
 // The entries of `row` and of the row below traded places. The set of each
 // keeps the order of its entries, unless both are of one set: then what is
 // known of that set's order tells its hints, or false asks for a new look.
+// A set whose first or last entry moved spans one row more or less.
 bool ListSets::followSwap(int row)
 {
     const size_t upperKey = m_parts.at(row).key;
@@ -431,6 +458,17 @@ bool ListSets::followSwap(int row)
         const auto known = m_setOrders.find(upperKey);
         return known != m_setOrders.end() && followSwapWithinSet(row, *known);
     }
+    const auto moved = [this](size_t key, int from, int to) {
+        const auto span = m_spans.find(key);
+        if (span == m_spans.end())
+            return;
+        if (span->first == from)
+            span->first = to;
+        if (span->last == from)
+            span->last = to;
+    };
+    moved(upperKey, row + 1, row);
+    moved(lowerKey, row, row + 1);
     QList<NumberedParts::Hint> told = hintsOfPair(row);
     for (NumberedParts::Hint &hint : told)
         hint.index = hint.index == row ? row + 1 : row;
@@ -526,8 +564,12 @@ void ListSets::setHintsOfPair(int row, QList<NumberedParts::Hint> told)
 
 const NumberedParts::Hint *ListSets::hintAt(int row) const
 {
-    const qsizetype found = firstHintFrom(m_hints, row);
-    return found < m_hints.size() && m_hints.at(found).index == row ? &m_hints.at(found) : nullptr;
+    for (const QList<NumberedParts::Hint> *hints : {&m_hints, &m_strangers}) {
+        const qsizetype found = firstHintFrom(*hints, row);
+        if (found < hints->size() && hints->at(found).index == row)
+            return &hints->at(found);
+    }
+    return nullptr;
 }
 
 QString ListSets::sentenceAt(int row) const
@@ -539,12 +581,33 @@ QString ListSets::sentenceAt(int row) const
 QList<ListSets::Note> ListSets::notesIn(int first, int last) const
 {
     QList<Note> notes;
-    qsizetype hint = firstHintFrom(m_hints, first);
+    qsizetype own = firstHintFrom(m_hints, first);
+    qsizetype stranger = firstHintFrom(m_strangers, first);
     if (m_checks.isEmpty() && m_missingTold.isEmpty()) {
-        for (; hint < m_hints.size() && m_hints.at(hint).index <= last; ++hint)
-            notes.append({m_hints.at(hint).index, Mark::Warning, m_hints.at(hint).sentence()});
+        const auto within = [last](const QList<NumberedParts::Hint> &hints, qsizetype at) {
+            return at < hints.size() && hints.at(at).index <= last;
+        };
+        while (within(m_hints, own) || within(m_strangers, stranger)) {
+            const bool ownFirst = within(m_hints, own)
+                && (!within(m_strangers, stranger) || m_hints.at(own).index <= m_strangers.at(stranger).index);
+            const NumberedParts::Hint &told = ownFirst ? m_hints.at(own++) : m_strangers.at(stranger++);
+            // An entry's own set tells first.
+            if (ownFirst && within(m_strangers, stranger) && m_strangers.at(stranger).index == told.index)
+                ++stranger;
+            notes.append({told.index, Mark::Warning, told.sentence()});
+        }
         return notes;
     }
+    // The hint of the entry at `row`, its own set's first; asked from the top down.
+    const auto setHintAt = [&](int row) -> const NumberedParts::Hint * {
+        for (; own < m_hints.size() && m_hints.at(own).index < row; ++own) { }
+        for (; stranger < m_strangers.size() && m_strangers.at(stranger).index < row; ++stranger) { }
+        if (own < m_hints.size() && m_hints.at(own).index == row)
+            return &m_hints.at(own);
+        if (stranger < m_strangers.size() && m_strangers.at(stranger).index == row)
+            return &m_strangers.at(stranger);
+        return nullptr;
+    };
     for (int row = std::max(first, 0); row <= last && row < count(); ++row) {
         Note note {row, Mark::CheckPlanned, QString()};
         QStringList sentences;
@@ -554,8 +617,8 @@ QList<ListSets::Note> ListSets::notesIn(int first, int last) const
             marked = true;
             sentences.append(sentence);
         };
-        if (hint < m_hints.size() && m_hints.at(hint).index == row)
-            mark(Mark::Warning, m_hints.at(hint++).sentence());
+        if (const NumberedParts::Hint *told = setHintAt(row))
+            mark(Mark::Warning, told->sentence());
         for (const QString &told : m_missingTold.value(m_texts.at(row)))
             mark(Mark::Warning, told);
         const auto check = m_checks.constFind(m_texts.at(row));
@@ -581,25 +644,50 @@ QList<ListSets::Note> ListSets::notesIn(int first, int last) const
     return notes;
 }
 
-QList<int> ListSets::setOutOfOrderAt(int row)
+// The rows of the set the entry at `row` stands among (the innermost) when
+// that is what it is told, or else of its own set, or else of the set it
+// stands among, as putting that set in order leaves them: the index whose
+// entry goes to each row from the set's first on. Empty when that would
+// change nothing.
+QList<int> ListSets::spanToOrderAt(int row)
 {
-    if (row < 0 || row >= m_parts.size() || m_parts.at(row).key == 0)
+    if (row < 0 || row >= m_parts.size())
         return {};
-    QList<int> set = NumberedParts::setOf(m_texts, rowsOfKey(m_parts.at(row).key), row);
-    if (NumberedParts::naturalOrder(m_texts, set) == set)
-        return {};
-    return set;
+    refreshHints();
+    const auto orderOfSetAt = [this](int member) {
+        const size_t key = m_parts.at(member).key;
+        if (key == 0)
+            return QList<int>();
+        const QList<int> set = NumberedParts::setOf(m_texts, rowsOfKey(key), member);
+        QList<int> rows = NumberedParts::orderedSpan(m_texts, set);
+        for (qsizetype i = 0; i < rows.size(); ++i) {
+            if (rows.at(i) != set.constFirst() + i)
+                return rows;
+        }
+        return QList<int>();
+    };
+    const NumberedParts::Span *around = nullptr;
+    for (const NumberedParts::Span &span : std::as_const(m_spans)) {
+        if (span.key != m_parts.at(row).key && span.first < row && row < span.last
+            && (!around || span.first > around->first))
+            around = &span;
+    }
+    const NumberedParts::Hint *told = hintAt(row);
+    const bool among = around && told && told->kind == NumberedParts::Hint::Kind::AmongOtherSet;
+    QList<int> rows = orderOfSetAt(among ? around->first : row);
+    if (rows.isEmpty() && around && !among)
+        rows = orderOfSetAt(around->first);
+    return rows;
 }
 
 std::optional<ListSets::Order> ListSets::orderAt(int row)
 {
-    const QList<int> set = setOutOfOrderAt(row);
-    if (set.isEmpty())
+    const QList<int> rows = spanToOrderAt(row);
+    if (rows.isEmpty())
         return std::nullopt;
-    // The rows between the set's first and last keep their entries.
-    Order order {set.constFirst(), m_texts.mid(set.constFirst(), set.constLast() - set.constFirst() + 1)};
-    const QList<int> ordered = NumberedParts::naturalOrder(m_texts, set);
-    for (qsizetype i = 0; i < set.size(); ++i)
-        order.texts[set.at(i) - order.first] = m_texts.at(ordered.at(i));
+    Order order {*std::min_element(rows.cbegin(), rows.cend()), {}};
+    order.texts.reserve(rows.size());
+    for (const int from : rows)
+        order.texts.append(m_texts.at(from));
     return order;
 }

@@ -21,12 +21,17 @@
 // follow it from what the last look at its set found of the set's order,
 // without looking at the set whole, where that is enough.
 //
+// The rows each set to join spans are kept too, and follow a move at a
+// span's edge, so that the entries standing among a set not their own are
+// found without a look at the list.
+//
 // Each row's note is what the list shows beside it: a mark and one sentence.
 // notesChanged says which rows' notes came, went or changed; the list's
 // owner reads them with notesIn and hands them to the widget.
 //
 // It looks at no file itself: what the rules need of the file system (the
-// sizes of a set's first pieces) is asked of a FileLooker, and the rules
+// sizes of a set's first pieces, whether the folder holds the first piece
+// of a set the list begins past) is asked of a FileLooker, and the rules
 // take what is not known yet as unknown. The facts come back later; the
 // sets they concern are looked at again then, from the facts kept. A path's
 // facts are kept until the list is emptied or the path is added again.
@@ -103,9 +108,10 @@ public:
     void markVerified(const QList<int> &rows);
     void markFailed(const QList<int> &rows);
 
-    // How putting the set of the entry at `row` in natural order leaves its
-    // rows; nothing when the entry is of no set out of order. Every other
-    // row stays as it is.
+    // How putting the set of the entry at `row` (or, for an entry told it
+    // stands among a set, that set) in order leaves the rows from its first:
+    // its entries in natural order, then the entries that stood among them.
+    // Nothing when that changes nothing. Every other row stays as it is.
     std::optional<Order> orderAt(int row);
 
 Q_SIGNALS:
@@ -149,11 +155,12 @@ private:
     void checksChanged();
     QString missingAnchor(const QString &missing) const;
     qint64 sizeOf(const QString &path);
+    void findStrangers();
     void askForFacts();
     void hintsStale(size_t key);
     void hintsDue();
     QList<int> rowsOfKey(size_t key) const;
-    QList<int> setOutOfOrderAt(int row);
+    QList<int> spanToOrderAt(int row);
     const NumberedParts::Hint *hintAt(int row) const;
 
     QStringList m_texts;
@@ -169,6 +176,11 @@ private:
     QList<Replaced> m_replaced;
     bool m_otherEdits = false;
     QHash<size_t, SetOrder> m_setOrders;
+    // The rows of each set to join, by key.
+    QHash<size_t, NumberedParts::Span> m_spans;
+    // The entries that stand among a set not their own, from the top down;
+    // told where their own set tells nothing.
+    QList<NumberedParts::Hint> m_strangers;
     bool m_hintsDue = false;
 
     QPointer<FileLooker> m_looker;

@@ -79,7 +79,8 @@ QStringList notesOfWholeList(const QStringList &paths, const Sizes &sizes)
 {
     QStringList told;
     const auto sizeOf = [&](int index) { return sizes.value(paths.at(index), -1); };
-    for (const NumberedParts::Hint &hint : NumberedParts::listHints(paths, sizeOf))
+    const auto inFolder = [&](const QString &path) { return sizes.value(path, -1) >= 0; };
+    for (const NumberedParts::Hint &hint : NumberedParts::listHints(paths, sizeOf, inFolder))
         told.append(QString::number(hint.index) + u' ' + hint.sentence());
     return told;
 }
@@ -117,7 +118,7 @@ private Q_SLOTS:
     void answersToAnEmptiedListCountForNothing();
     void manyEditsLeaveTheNotesOfTheWholeList_data();
     void manyEditsLeaveTheNotesOfTheWholeList();
-    void orderingTouchesOnlyTheSetsRows();
+    void orderingTakesTheStrangersOutOfTheSetsRows();
     void checksAreToldOnTheEntriesTheyCover();
     void aPlanIsAskedAgainForEditsMadeMeanwhile();
 };
@@ -205,10 +206,25 @@ void ListSetsTest::manyEditsLeaveTheNotesOfTheWholeList_data()
         << film << numbered(QStringLiteral("film.mkv.%1"), 9, 250, 9) << QString() << 20261u;
     QStringList interleaved;
     for (int piece = 1; piece <= 100; ++piece)
-        interleaved << QStringLiteral("a.part%1.rar").arg(piece)
+        interleaved << QStringLiteral("a-%1.dat").arg(piece)
                     << QStringLiteral("b.%1").arg(piece, 3, 10, QLatin1Char('0'));
     QTest::newRow("two sets interleaved")
-        << interleaved << QStringList {QStringLiteral("a.part101.rar"), QStringLiteral("b.150")} << QString() << 7u;
+        << interleaved << QStringList {QStringLiteral("a-101.dat"), QStringLiteral("b.150")} << QString() << 7u;
+    QStringList logs {QStringLiteral("app.log")};
+    for (int number = 1; number <= 80; ++number)
+        logs.prepend(QStringLiteral("app.log.%1").arg(number));
+    for (qsizetype i = 0; i < strangers.size(); ++i)
+        logs.insert(7 * (i + 1), strangers.at(i));
+    logs.insert(30, QStringLiteral("x.part1.rar"));
+    logs.insert(50, QStringLiteral("x.part2.rar"));
+    QTest::newRow("rotated logs oldest first, strangers and volumes among them")
+        << logs
+        << QStringList {QStringLiteral("app.log.81"), QStringLiteral("app.log.90"), QStringLiteral("x.part3.rar")}
+        << QStringLiteral("app.log") << 11u;
+    QTest::newRow("plain numbers from 2, the folder holding 1")
+        << QStringList {QStringLiteral("serie.avi.2"), QStringLiteral("serie.avi.3"), QStringLiteral("nota.txt"),
+                        QStringLiteral("serie.avi.4")}
+        << QStringList {QStringLiteral("serie.avi.1"), QStringLiteral("serie.avi.5")} << QString() << 3u;
     QTest::newRow("a small piece 0 ahead of the others")
         << numbered(QStringLiteral("disco.%1"), 0, 200)
         << QStringList {QStringLiteral("disco.000"), QStringLiteral("disco.201")} << QStringLiteral("disco.000") << 42u;
@@ -283,9 +299,10 @@ void ListSetsTest::manyEditsLeaveTheNotesOfTheWholeList()
     }
 }
 
-// The one-step order moves the set's entries within the rows the set holds
-// and leaves the entries between them where they are.
-void ListSetsTest::orderingTouchesOnlyTheSetsRows()
+// The one-step order puts the set's entries in order from its first row
+// and the entries that stood among them after them, from any of them; the
+// rows before and after the set stay as they are. Holds promise 12.
+void ListSetsTest::orderingTakesTheStrangersOutOfTheSetsRows()
 {
     ListSets sets;
     const QStringList before {QStringLiteral("x.txt"),      QStringLiteral("b.003"),       QStringLiteral("note.txt"),
@@ -293,13 +310,15 @@ void ListSetsTest::orderingTouchesOnlyTheSetsRows()
                               QStringLiteral("a.part1.rar")};
     sets.append(before);
     QVERIFY(!sets.orderAt(0));
-    QVERIFY(!sets.orderAt(2));
-    const std::optional<ListSets::Order> order = sets.orderAt(3);
-    QVERIFY(order);
-    QCOMPARE(order->first, 1);
-    QCOMPARE(order->texts,
-             (QStringList {QStringLiteral("b.001"), QStringLiteral("note.txt"), QStringLiteral("b.002"),
-                           QStringLiteral("a.part2.rar"), QStringLiteral("b.003")}));
+    QVERIFY(!sets.orderAt(6));
+    for (const int row : {2, 3}) {
+        const std::optional<ListSets::Order> order = sets.orderAt(row);
+        QVERIFY(order);
+        QCOMPARE(order->first, 1);
+        QCOMPARE(order->texts,
+                 (QStringList {QStringLiteral("b.001"), QStringLiteral("b.002"), QStringLiteral("b.003"),
+                               QStringLiteral("note.txt"), QStringLiteral("a.part2.rar")}));
+    }
     QCOMPARE(sets.texts(), before);
 }
 
@@ -390,14 +409,16 @@ void ListSetsTest::aPlanIsAskedAgainForEditsMadeMeanwhile()
     QCoreApplication::sendPostedEvents();
     QCOMPARE(looker.planAsked.size(), 1);
     looker.answerPlan(planOf(first, first, QStringLiteral("/dati/vecchio.sfv")));
-    QCOMPARE(marksOf(sets), QStringList());
+    // Only the list's own hint: its set begins at 002 now.
+    const QString missing1 = QStringLiteral("Prima di questa manca la parte 001 della serie.");
+    QCOMPARE(marksOf(sets), QStringList {marked(0, ListSets::Mark::Warning, missing1)});
     QCoreApplication::sendPostedEvents();
     const QStringList now = sets.texts();
     QCOMPARE(looker.planAsked, QList<QStringList> {now});
     looker.answerPlan(planOf(now, now, QStringLiteral("/dati/film.sfv")));
     const QString willVerify = QStringLiteral("Sarà verificato con film.sfv (CRC32)");
     QCOMPARE(marksOf(sets),
-             (QStringList {marked(0, ListSets::Mark::CheckPlanned, willVerify),
+             (QStringList {marked(0, ListSets::Mark::Warning, missing1 + u'\n' + willVerify),
                            marked(1, ListSets::Mark::CheckPlanned, willVerify)}));
 }
 

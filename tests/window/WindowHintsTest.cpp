@@ -31,6 +31,9 @@ namespace {
 
 const QString kOutOfOrder = QStringLiteral("Questa parte è fuori ordine rispetto alle altre della serie.");
 const QString kInfoPart = QStringLiteral("Questa parte sembra un piccolo file di informazioni, non dati da unire.");
+const QString kAmongOtherSet = QStringLiteral("Questo file sta in mezzo alle parti di una serie a cui non appartiene.");
+const QString kVolume = QStringLiteral(
+    "Questo è un volume di un archivio: si apre con il programma d'archivio, unire i volumi non ricrea l'archivio.");
 
 // What a person does to the list after it holds the entries.
 enum class Edit { Add, Drop, MoveUp, MoveDown, Delete, DeleteAll, Replace };
@@ -57,6 +60,7 @@ private Q_SLOTS:
     void checksumsAreMarkedBesideThePiecesTheyCover();
     void aJoinMarksWhatItVerified();
     void orderingPutsOneSetInOrderInItsRows();
+    void aStrangerOffersToOrderTheSetItStandsAmong();
     void noOrderingIsOfferedWhereNothingIsOutOfOrder_data();
     void noOrderingIsOfferedWhereNothingIsOutOfOrder();
 
@@ -168,12 +172,35 @@ void WindowHintsTest::hintsFollowEachEdit_data()
         << QStringList {QStringLiteral("f.002")} << -1 << QStringList {QStringLiteral("1 ") + kOutOfOrder};
     QTest::newRow("a drop, another set before the first")
         << QStringList {QStringLiteral("f.001"), QStringLiteral("f.002")} << Edit::Drop
-        << QStringList {QStringLiteral("x.part2.rar"), QStringLiteral("x.part1.rar")} << -1
+        << QStringList {QStringLiteral("x-2.dat"), QStringLiteral("x-1.dat")} << -1
         << QStringList {QStringLiteral("2 ") + kOutOfOrder};
+    QTest::newRow("Aggiungi, the volumes of an archive")
+        << QStringList() << Edit::Add << QStringList {QStringLiteral("x.part1.rar"), QStringLiteral("x.part2.rar")}
+        << -1 << QStringList {QStringLiteral("0 ") + kVolume, QStringLiteral("1 ") + kVolume};
+    QTest::newRow("Aggiungi, rotated logs oldest first")
+        << QStringList() << Edit::Add
+        << QStringList {QStringLiteral("app.log.2"), QStringLiteral("app.log.1"), QStringLiteral("app.log")} << -1
+        << QStringList();
     QTest::newRow("Sposta su puts the set in order")
         << oneMisplaced << Edit::MoveUp << QStringList() << 2 << QStringList();
     QTest::newRow("Sposta giù takes it out of order")
         << inOrder << Edit::MoveDown << QStringList() << 0 << QStringList {QStringLiteral("0 ") + kOutOfOrder};
+    QTest::newRow("Sposta su takes a stranger among the set")
+        << QStringList {QStringLiteral("f.001"), QStringLiteral("f.002"), QStringLiteral("note.txt")} << Edit::MoveUp
+        << QStringList() << 2 << QStringList {QStringLiteral("1 ") + kAmongOtherSet};
+    QTest::newRow("Sposta giù takes a stranger out of the set")
+        << QStringList {QStringLiteral("f.001"), QStringLiteral("note.txt"), QStringLiteral("f.002")} << Edit::MoveDown
+        << QStringList() << 1 << QStringList();
+    QTest::newRow("Sposta su takes a set's first part above a stranger")
+        << QStringList {QStringLiteral("note.txt"), QStringLiteral("f.001"), QStringLiteral("f.002")} << Edit::MoveUp
+        << QStringList() << 1 << QStringList {QStringLiteral("1 ") + kAmongOtherSet};
+    QTest::newRow("Sposta giù takes a set's first part below a stranger")
+        << QStringList {QStringLiteral("f.001"), QStringLiteral("note.txt"), QStringLiteral("f.002")} << Edit::MoveDown
+        << QStringList() << 0 << QStringList();
+    QTest::newRow("Sposta giù, rotated logs newest first")
+        << QStringList {QStringLiteral("app.log"), QStringLiteral("app.log.1"), QStringLiteral("app.log.2"),
+                        QStringLiteral("app.log.3")}
+        << Edit::MoveDown << QStringList() << 0 << QStringList {QStringLiteral("0 ") + kOutOfOrder};
     QTest::newRow("Elimina, a part between two")
         << inOrder << Edit::Delete << QStringList() << 1 << QStringList {missing2};
     QTest::newRow("Elimina, the part out of order")
@@ -420,17 +447,20 @@ void WindowHintsTest::aJoinMarksWhatItVerified()
                            QStringLiteral("1 Non corrisponde a film.sfv (CRC32)"), QStringLiteral("2 ") + willVerify}));
 }
 
-// Only the set whose entry was clicked moves, within the rows it holds:
-// the entries between its parts and another set out of order stay put.
+// Only the set whose entry was clicked moves: its entries in order from
+// its first row, the entries that stood among them after them; another set
+// out of order stays as it is, and so do the rows past the set.
 // Holds promise 12.
 void WindowHintsTest::orderingPutsOneSetInOrderInItsRows()
 {
     m_window->addFiles(files({QStringLiteral("b.003"), QStringLiteral("note.txt"), QStringLiteral("b.001"),
-                              QStringLiteral("a.part2.rar"), QStringLiteral("b.002"), QStringLiteral("a.part1.rar")}));
+                              QStringLiteral("a2.bin"), QStringLiteral("b.002"), QStringLiteral("a1.bin")}));
     QVERIFY(m_window->showActive());
-    QTRY_COMPARE(hints(), (QStringList {QStringLiteral("0 ") + kOutOfOrder, QStringLiteral("3 ") + kOutOfOrder}));
+    QTRY_COMPARE(hints(),
+                 (QStringList {QStringLiteral("0 ") + kOutOfOrder, QStringLiteral("1 ") + kAmongOtherSet,
+                               QStringLiteral("3 ") + kOutOfOrder, QStringLiteral("4 ") + kAmongOtherSet}));
 
-    QMenu *menu = contextMenuAt(4);
+    QMenu *menu = contextMenuAt(2);
     QVERIFY(menu);
     QCOMPARE(menu->actions().size(), 1);
     QAction *order = menu->findChild<QAction *>(QStringLiteral("Mettiinordineleparti1"));
@@ -440,9 +470,29 @@ void WindowHintsTest::orderingPutsOneSetInOrderInItsRows()
     menu->close();
 
     QCOMPARE(entries(),
-             (QStringList {QStringLiteral("b.001"), QStringLiteral("note.txt"), QStringLiteral("b.002"),
-                           QStringLiteral("a.part2.rar"), QStringLiteral("b.003"), QStringLiteral("a.part1.rar")}));
-    QTRY_COMPARE(hints(), QStringList {QStringLiteral("3 ") + kOutOfOrder});
+             (QStringList {QStringLiteral("b.001"), QStringLiteral("b.002"), QStringLiteral("b.003"),
+                           QStringLiteral("note.txt"), QStringLiteral("a2.bin"), QStringLiteral("a1.bin")}));
+    QTRY_COMPARE(hints(), QStringList {QStringLiteral("4 ") + kOutOfOrder});
+}
+
+// The entry told it stands among a set offers to put that set in order,
+// which takes it out of the set's rows.
+void WindowHintsTest::aStrangerOffersToOrderTheSetItStandsAmong()
+{
+    m_window->addFiles(
+        files({QStringLiteral("f.001"), QStringLiteral("f.002"), QStringLiteral("note.txt"), QStringLiteral("f.003")}));
+    QVERIFY(m_window->showActive());
+    QTRY_COMPARE(hints(), QStringList {QStringLiteral("2 ") + kAmongOtherSet});
+
+    QMenu *menu = contextMenuAt(2);
+    QVERIFY(menu);
+    menu->findChild<QAction *>(QStringLiteral("Mettiinordineleparti1"))->trigger();
+    menu->close();
+
+    QCOMPARE(entries(),
+             (QStringList {QStringLiteral("f.001"), QStringLiteral("f.002"), QStringLiteral("f.003"),
+                           QStringLiteral("note.txt")}));
+    QTRY_COMPARE(hints(), QStringList());
 }
 
 void WindowHintsTest::noOrderingIsOfferedWhereNothingIsOutOfOrder_data()
@@ -458,6 +508,12 @@ void WindowHintsTest::noOrderingIsOfferedWhereNothingIsOutOfOrder_data()
         << 2;
     QTest::newRow("a set with a part missing, in order")
         << QStringList {QStringLiteral("f.001"), QStringLiteral("f.003")} << 1;
+    QTest::newRow("volumes of an archive, out of order")
+        << QStringList {QStringLiteral("x.part2.rar"), QStringLiteral("x.part1.rar")} << 0;
+    QTest::newRow("rotated logs newest first")
+        << QStringList {QStringLiteral("app.log"), QStringLiteral("app.log.1"), QStringLiteral("app.log.2")} << 1;
+    QTest::newRow("an entry after a set in order")
+        << QStringList {QStringLiteral("f.001"), QStringLiteral("f.002"), QStringLiteral("note.txt")} << 2;
 }
 
 // Holds promise 12.
