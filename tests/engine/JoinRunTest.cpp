@@ -477,6 +477,7 @@ void JoinRunTest::sourceGrownDuringTheCopyBeforeIsMeasuredAtItsStart_data()
         << QList<qint64> {1000, 2000, 4000} << qint64 {1000} << qint64 {500} << 3 * kMiB;
 }
 
+// Holds promise 7.
 void JoinRunTest::sourceGrownDuringTheCopyBeforeIsMeasuredAtItsStart()
 {
     QFETCH(QList<qint64>, before);
