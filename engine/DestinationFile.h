@@ -32,7 +32,8 @@ class DestinationFile
 public:
     // Opens the file for reading and writing, creating it when it is missing
     // but never truncating it; refuses anything but a regular file, which
-    // it never opens, even one put in the file's place as it looks.
+    // it never opens, even one put in the file's place as it looks (where
+    // /proc is mounted: SystemCalls::reopen).
     // Throws "Cannot create file %1".
     explicit DestinationFile(const QString &path);
     ~DestinationFile();

@@ -43,7 +43,8 @@ public:
 
     // Opens a source that was let go, where its path still leads to the
     // regular file (device and inode) that the sizing pass measured: nothing
-    // but a regular file, a FIFO put in its place included, is ever opened.
+    // but a regular file, a FIFO put in its place included, is ever opened
+    // (where /proc is mounted: SystemCalls::reopen).
     // Gives its size now, as sizeForCopy would. Throws "Cannot open file %1".
     qint64 reopen(FolderLookup &folders);
 

@@ -19,7 +19,8 @@ void closeQuietly(int fd) noexcept;
 // Opens `name` (looked up from `folder`, or AT_FDCWD) with `flags` only if it
 // is a regular file, opening nothing else on the way: the file is looked at
 // through a descriptor that opens nothing (O_PATH: a FIFO's waiting peer is
-// not woken, a device not touched), and that very file is then opened again.
+// not woken, a device not touched), and that very file is then opened again
+// (reopen, which without /proc may open what was put in its place).
 // Gives the descriptor, with `info` filled; -1 with errno set otherwise
 // (EINVAL for anything but a regular file).
 int openRegular(int folder, const char *name, int flags, struct stat &info);
