@@ -501,7 +501,7 @@ void JoinFaultsTest::roomOnExt4ByWhoMayUseRootsReserve()
 
 void JoinFaultsTest::failedAllocationWritesOutWhatWasGathered()
 {
-    SKIP_JOINS_IN_A_CHILD_UNDER_TSAN();
+    SKIP_FORKS_WITH_THREADS_UNDER_TSAN();
     // The first source grows a little between the passes, so the copy
     // gathers it itself; the second is the first the read-ahead reads, into
     // a buffer of a few MiB that this process, out of memory, refuses. A
