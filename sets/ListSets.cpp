@@ -115,6 +115,8 @@ void ListSets::planStale()
 void ListSets::takePlan(const QStringList &paths, const Checksums::Plan &plan)
 {
     m_planAsked = false;
+    if (m_texts.isEmpty())
+        return;
     if (m_planStale) {
         planStale();
         return;
@@ -142,6 +144,9 @@ void ListSets::setChecks(const QStringList &paths, const Checksums::Plan &plan)
 
 void ListSets::setChecks(QHash<QString, Check> checks, const QList<MissingPiece> &missing)
 {
+    // Most lists have no checksum files: nothing to tell again.
+    if (checks.isEmpty() && missing.isEmpty() && m_checks.isEmpty() && m_missingTold.isEmpty())
+        return;
     m_checks = std::move(checks);
     m_missingTold.clear();
     for (const MissingPiece &piece : missing) {
@@ -303,6 +308,7 @@ void ListSets::clear()
     m_toAsk.clear();
     QHash<QString, Check>().swap(m_checks);
     QHash<QString, QStringList>().swap(m_missingTold);
+    // A plan under way is of the list as it was: it is dropped as it comes.
     m_planStale = false;
 }
 

@@ -155,7 +155,7 @@ int TListBox::selectedCount() const
 
 QList<RowRun> TListBox::deleteSelected()
 {
-    const QList<RowRun> runs = runsOf(selectionModel()->selection());
+    QList<RowRun> runs = runsOf(selectionModel()->selection());
     if (runs.isEmpty())
         return runs;
     const int focused = focusAfter(runs, currentRow(), count());

@@ -200,7 +200,7 @@ void ListSetsTest::manyEditsLeaveTheNotesOfTheWholeList_data()
 
     const QStringList strangers = numbered(QStringLiteral("nota-%1.txt"), 1, 12);
     QStringList film = numbered(QStringLiteral("film.mkv.%1"), 1, 240, 9);
-    for (int i = 0; i < strangers.size(); ++i)
+    for (qsizetype i = 0; i < strangers.size(); ++i)
         film.insert(17 * (i + 1), strangers.at(i));
     QTest::newRow("one set with pieces missing, strangers among it")
         << film << numbered(QStringLiteral("film.mkv.%1"), 9, 250, 9) << QString() << 20261u;
@@ -279,7 +279,7 @@ void ListSetsTest::manyEditsLeaveTheNotesOfTheWholeList()
             done = QStringLiteral("remove %1 and %2").arg(first).arg(second);
             moved = -1;
         } else if (choice < 18) {
-            const QString name = more.at(random.bounded(static_cast<int>(more.size())));
+            const QString &name = more.at(random.bounded(static_cast<int>(more.size())));
             sets.append({name});
             done = QStringLiteral("append ") + name;
         } else {
