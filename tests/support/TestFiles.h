@@ -34,7 +34,8 @@ QString crc32Hex(const QByteArray &bytes);
 bool writeAll(int fd, const QByteArray &bytes);
 // Reads `fd` to its end.
 QByteArray readAll(int fd);
-// Creates or replaces the file named by exactly these bytes.
+// Creates the file named by exactly these bytes, or empties and writes over
+// it in place.
 bool writeRaw(const QByteArray &path, const QByteArray &bytes);
 // The whole file named by exactly these bytes; nothing when it can't be opened.
 std::optional<QByteArray> readRaw(const QByteArray &path);
