@@ -136,6 +136,14 @@ void ListSets::setChecks(const QStringList &paths, const Checksums::Plan &plan)
                       {Check::State::Planned, expected->checksumFile, Checksums::nameOf(expected->algorithm)});
         checksumFileOfSet.insert(NumberedParts::partOf(paths.at(i)).key, expected->checksumFile);
     }
+    // The whole file's checksum covers every entry that has none of its own.
+    if (plan.whole) {
+        for (const QString &path : paths) {
+            if (!checks.contains(path) && path != plan.whole->checksumFile)
+                checks.insert(
+                    path, {Check::State::Planned, plan.whole->checksumFile, Checksums::nameOf(plan.whole->algorithm)});
+        }
+    }
     QList<MissingPiece> missing;
     for (const QString &path : plan.missing)
         missing.append({path, checksumFileOfSet.value(NumberedParts::partOf(path).key)});
@@ -149,6 +157,16 @@ void ListSets::setChecks(QHash<QString, Check> checks, const QList<MissingPiece>
         return;
     m_checks = std::move(checks);
     m_missingTold.clear();
+    // A checksum file dragged in with its pieces would be joined into the
+    // file they make: its entry says what it is for.
+    QSet<QString> checksumFiles;
+    for (const Check &check : std::as_const(m_checks))
+        checksumFiles.insert(check.checksumFile);
+    for (const QString &listed : std::as_const(m_texts)) {
+        if (checksumFiles.contains(listed) && !m_missingTold.contains(listed))
+            m_missingTold[listed].append(
+                QStringLiteral("File di checksum delle parti: serve a verificarle, non va unito"));
+    }
     for (const MissingPiece &piece : missing) {
         const QString anchor = missingAnchor(piece.path);
         if (anchor.isEmpty())

@@ -120,6 +120,7 @@ private Q_SLOTS:
     void manyEditsLeaveTheNotesOfTheWholeList();
     void orderingTakesTheStrangersOutOfTheSetsRows();
     void checksAreToldOnTheEntriesTheyCover();
+    void aWholeFilesChecksumCoversEveryEntry();
     void aPlanIsAskedAgainForEditsMadeMeanwhile();
 };
 
@@ -388,6 +389,33 @@ void ListSetsTest::checksAreToldOnTheEntriesTheyCover()
                                                  "altre della serie.\nNon corrisponde a "
                                                  "film.sfv (CRC32)")),
                            marked(1, Mark::CheckPassed, QStringLiteral("Verificato con film.sfv (CRC32)"))}));
+}
+
+// A whole file's checksum covers every entry; a checksum file listed among
+// the pieces it covers would be joined into the file they make: it says so.
+void ListSetsTest::aWholeFilesChecksumCoversEveryEntry()
+{
+    using Mark = ListSets::Mark;
+    const QStringList pieces {QStringLiteral("/dati/film.mkv.001"), QStringLiteral("/dati/film.mkv.002")};
+    ListSets sets;
+    sets.append(pieces);
+    sets.refreshHints();
+    Checksums::Plan plan;
+    plan.whole
+        = Checksums::Expected {Checksums::Algorithm::Sha256, QByteArray(32, '\0'), QStringLiteral("/dati/film.sha256")};
+    sets.setChecks(pieces, plan);
+    const QString willVerify = QStringLiteral("Sarà verificato con film.sha256 (SHA-256)");
+    QCOMPARE(marksOf(sets),
+             (QStringList {marked(0, Mark::CheckPlanned, willVerify), marked(1, Mark::CheckPlanned, willVerify)}));
+
+    const QString sfv = QStringLiteral("/dati/film.sfv");
+    const QStringList listed = pieces + QStringList {sfv};
+    sets.append({sfv});
+    sets.refreshHints();
+    sets.setChecks(listed, planOf(listed, pieces, sfv));
+    QCOMPARE(
+        marksOf(sets).constLast(),
+        marked(2, Mark::Warning, QStringLiteral("File di checksum delle parti: serve a verificarle, non va unito")));
 }
 
 // The plan goes out once a command's edits are over, one at a time; edits
