@@ -7,7 +7,6 @@
 
 #include <QDir>
 #include <QFile>
-#include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
@@ -22,13 +21,23 @@ ThreadedFileLooker::Look lookBehind(const std::shared_ptr<LookGate> &gate, const
     return LookGate::lookBehind(gate, slowPath, [](const QString &path) { return FileFact {path, 1}; });
 }
 
-QList<FileFact> factsOf(const QSignalSpy &spy)
+// What the looker tells, as the asker's thread takes it: queued, as the list
+// takes it. A spy would be told on the looker's own thread, beside the test
+// reading it.
+class Told final : public QObject
 {
+public:
+    explicit Told(FileLooker &looker)
+    {
+        connect(&looker, &FileLooker::looked, this, [this](const QList<FileFact> &told) {
+            facts.append(told);
+            ++times;
+        });
+    }
+
     QList<FileFact> facts;
-    for (const QList<QVariant> &arguments : spy)
-        facts.append(arguments.constFirst().value<QList<FileFact>>());
-    return facts;
-}
+    int times = 0;
+};
 
 } // namespace
 
@@ -59,11 +68,11 @@ void ThreadedFileLookerTest::looksAtFilesOnDisk()
     const QString missing = folder.filePath(QStringLiteral("film.mkv.004"));
 
     ThreadedFileLooker looker;
-    QSignalSpy looked(&looker, &FileLooker::looked);
+    Told looked(looker);
     looker.ask({file, link, subfolder});
     looker.ask({missing});
-    QTRY_COMPARE(factsOf(looked).size(), 4);
-    QCOMPARE(factsOf(looked), (QList<FileFact> {{file, 5}, {link, 5}, {subfolder, -1}, {missing, -1}}));
+    QTRY_COMPARE(looked.facts.size(), 4);
+    QCOMPARE(looked.facts, (QList<FileFact> {{file, 5}, {link, 5}, {subfolder, -1}, {missing, -1}}));
 }
 
 // While a look hangs, the asker's event loop runs on; the facts come once
@@ -73,17 +82,17 @@ void ThreadedFileLookerTest::aLookThatDoesNotReturnHoldsUpNoOneElse()
     const auto gate = std::make_shared<LookGate>();
     const QString slow = QStringLiteral("/rete/ferma/disco.000");
     ThreadedFileLooker looker(lookBehind(gate, slow));
-    QSignalSpy looked(&looker, &FileLooker::looked);
+    Told looked(looker);
 
     looker.ask({slow, QStringLiteral("/dati/disco.001")});
     QTRY_VERIFY(gate->entered);
     bool turned = false;
     QTimer::singleShot(0, &looker, [&turned] { turned = true; });
     QTRY_VERIFY(turned);
-    QVERIFY(looked.isEmpty());
+    QCOMPARE(looked.times, 0);
 
     gate->openIt();
-    QTRY_COMPARE(factsOf(looked), (QList<FileFact> {{slow, 1}, {QStringLiteral("/dati/disco.001"), 1}}));
+    QTRY_COMPARE(looked.facts, (QList<FileFact> {{slow, 1}, {QStringLiteral("/dati/disco.001"), 1}}));
 }
 
 // The looker's end returns at once, the thread is left to its look, and
@@ -114,9 +123,9 @@ void ThreadedFileLookerTest::endingWhileIdleEndsTheThreadAtOnce()
     const std::weak_ptr<LookGate> held = gate;
     {
         ThreadedFileLooker looker(lookBehind(gate, QStringLiteral("/rete/ferma/disco.000")));
-        QSignalSpy looked(&looker, &FileLooker::looked);
+        Told looked(looker);
         looker.ask({QStringLiteral("/dati/disco.001")});
-        QTRY_COMPARE(looked.size(), 1);
+        QTRY_COMPARE(looked.times, 1);
     }
     gate.reset();
     QVERIFY(held.expired());
