@@ -126,7 +126,7 @@ void JoinVerificationTest::verification_data()
     // more than the sources hold; nothing for none.
     QTest::addColumn<std::optional<qint64>>("sizeOver");
 
-    const QList<qint64> five = {100 * KiB, 3 * KiB, 3 * 1024 * KiB + 17, 2 * KiB, 70 * KiB};
+    const QList<qint64> five = {100 * KiB, 3 * KiB, 3 * KiB * 1024 + 17, 2 * KiB, 70 * KiB};
     const QList<qint64> largeThird = {100 * KiB, 3 * KiB, 200 * KiB + 5, 2 * KiB, 70 * KiB};
     const QList<qint64> smallThird = {100 * KiB, 3 * KiB, 5 * KiB + 3, 2 * KiB, 70 * KiB};
     const auto crc = static_cast<int>(DigestKind::Crc32);

@@ -18,7 +18,7 @@
 int main(int argc, char **argv)
 {
     if (argc < 2) {
-        std::fprintf(stderr, "usage: %s COMMAND [ARGUMENT...]\n", argv[0]);
+        static_cast<void>(std::fprintf(stderr, "usage: %s COMMAND [ARGUMENT...]\n", argv[0]));
         return 2;
     }
     const pid_t child = ::fork();
