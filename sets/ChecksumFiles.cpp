@@ -213,7 +213,7 @@ QByteArrayView rightTrimmed(QByteArrayView text)
     return text;
 }
 
-// The parts of a line: its name as written, its hex and, from a tag, its
+// The fields of a line: its name as written, its hex and, from a tag, its
 // algorithm.
 struct Fields
 {
